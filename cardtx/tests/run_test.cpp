@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "cardtx/session.h"
+#include "cardtx/trelda.h"
+#include "platform/clock.h"
+#include "reader/device.h"
+#include "sim/sim_backend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test in a directory of its own (the trace log lands in the
+// current directory), on a virtual clock, with a simulated reader present.
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = fs::current_path();
+        dir = fs::temp_directory_path() /
+              ("trelda-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::current_path(dir);
+        vomek::forgetAllHandles();
+        trelda::session() = trelda::SessionState{};
+        platform::setClock(&clock);
+        platform::setHidBackend(&devices);
+        std::memset(data, '#', sizeof data);
+        std::memset(msg, '#', sizeof msg);
+        data[sizeof data - 1] = msg[sizeof msg - 1] = '\0';
+    }
+    void TearDown() override {
+        platform::setHidBackend(nullptr);
+        platform::setClock(nullptr);
+        vomek::forgetAllHandles();
+        fs::current_path(home);
+        fs::remove_all(dir);
+    }
+
+    std::string log() const {
+        std::ifstream in(dir / "Debugqx.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path home, dir;
+    platform::VirtualClock clock;
+    sim::SimHidBackend devices;
+    char data[256];
+    char msg[256];
+};
+
+TEST_F(RunTest, CodesAreReadAsDecimalText) {
+    struct Case {
+        const char* code;
+        const char* data;  // expected result
+    };
+    const Case cases[] = {
+        {"0", "<DATA>QX</DATA>"},   {"", "<DATA>QX</DATA>"},    {"abc", "<DATA>QX</DATA>"},
+        {"  +0", "<DATA>QX</DATA>"}, {"-0", "<DATA>QX</DATA>"},  {"1002", "<DATA>00</DATA>"},
+        {" 1002xyz", "<DATA>00</DATA>"}, {"0001002", "<DATA>00</DATA>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(::Run(c.code, data, msg), 0);
+        EXPECT_STREQ(data, c.data);
+    }
+}
+
+TEST_F(RunTest, CodesOutsideTheTableTouchNothing) {
+    for (const char* code : {"1234", "-1001", "1", "99999999999999999999", "4294968297", "2147483647"}) {
+        SCOPED_TRACE(code);
+        char before[256];
+        std::memcpy(before, data, sizeof data);
+        EXPECT_NE(::Run(code, data, msg), 0);
+        EXPECT_EQ(std::memcmp(before, data, sizeof data), 0);
+        EXPECT_EQ(msg[0], '#');
+    }
+    EXPECT_NE(::Run(nullptr, data, msg), 0);
+    EXPECT_NE(::Run("0", nullptr, msg), 0);
+    EXPECT_NE(::Run("0", data, nullptr), 0);
+    EXPECT_TRUE(log().empty());
+}
+
+TEST_F(RunTest, TransactionsNotAvailableYetSaySo) {
+    EXPECT_EQ(::Run("2004", data, msg), 1);
+    EXPECT_EQ(data[0], '#');
+    EXPECT_NE(std::string(msg).find("2004"), std::string::npos);
+    EXPECT_LT(std::strlen(msg), 64u);
+}
+
+TEST_F(RunTest, OpenAndCloseTheReader) {
+    sim::ReaderSim& reader = devices.addReader();
+    EXPECT_EQ(::Run("1001abc", data, msg), 0);
+    EXPECT_STREQ(data, "<DATA>100</DATA>");
+    int h = trelda::session().readerHandle;
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(devices.openHandles(), 1u);
+    EXPECT_EQ(::Run("1002", data, msg), 0);
+    EXPECT_STREQ(data, "<DATA>00</DATA>");
+    EXPECT_EQ(trelda::session().readerHandle, -1);
+    EXPECT_EQ(devices.openHandles(), 0u);
+    EXPECT_EQ(reader.frames().size(), 0u) << "opening and closing send no command";
+    EXPECT_EQ(msg[0], '#');
+}
+
+TEST_F(RunTest, OpenWithoutAReaderPassesTheErrorOn) {
+    devices.addReader(0x072E, 0x90D4);  // USB1 wants another identity
+    EXPECT_EQ(::Run("1001", data, msg), -11);
+    EXPECT_STREQ(data, "<DATA>99</DATA>");
+    EXPECT_EQ(trelda::session().readerHandle, -11);
+    EXPECT_EQ(::Run("1002", data, msg), 0) << "closing without an open reader still succeeds";
+    EXPECT_STREQ(data, "<DATA>00</DATA>");
+}
+
+TEST_F(RunTest, IdentifyWritesOneLogLinePerCall) {
+    clock.local = {2026, 12, 1, 9, 5, 7};
+    ASSERT_EQ(::Run("0", data, msg), 0);
+    ASSERT_EQ(::Run("0", data, msg), 0);
+    // "0000执行成功" in GBK
+    const std::string line = "2026-12-01 09:05:07-->  0000\xD6\xB4\xD0\xD0\xB3\xC9\xB9\xA6\r\n";
+    EXPECT_EQ(log(), line + line);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#!/bin/bash
+# Runs a Windows program under wine: wine-run.sh PROGRAM [ARGS...]
+# The build's own 32-bit prefix (QX_WINE_PREFIX) is created once under a lock
+# and reused; a persistent wineserver saves its start-up on every test.
+# Callers that need the simulator's hid/setupapi set WINEDLLOVERRIDES themselves.
+set -u
+
+if [ $# -lt 1 ]; then
+    echo "usage: wine-run.sh PROGRAM [ARGS...]" >&2
+    exit 2
+fi
+
+prefix=${QX_WINE_PREFIX:-${TMPDIR:-/tmp}/qx-wine-$(id -u)}
+export WINEPREFIX=$prefix
+export WINEARCH=win32
+export WINEDEBUG=${QX_WINEDEBUG:--all}
+# No gecko or mono installs, no window on a headless machine.
+base_overrides="mscoree,mshtml=;winemenubuilder.exe=d"
+if [ -n "${WINEDLLOVERRIDES:-}" ]; then
+    export WINEDLLOVERRIDES="$base_overrides;$WINEDLLOVERRIDES"
+else
+    export WINEDLLOVERRIDES=$base_overrides
+fi
+unset DISPLAY WAYLAND_DISPLAY
+
+# Code page 936 needs the generated glibc locale (scripts/install-deps.sh).
+if locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+    export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+else
+    echo "wine-run.sh: locale zh_CN.UTF-8 missing; ANSI code page will not be 936" >&2
+fi
+
+mkdir -p "$(dirname "$prefix")"
+(
+    # Bounded: a stuck creation by another test must not hang this one.
+    flock -w 180 9 || { echo "wine-run.sh: prefix lock timed out" >&2; exit 1; }
+    if [ ! -f "$prefix/.qx-ready" ]; then
+        rm -rf "$prefix"
+        timeout 170 wine wineboot --init >/dev/null 2>&1 9>&-
+        timeout 60 wineserver -w 9>&-
+        if [ ! -f "$prefix/system.reg" ]; then
+            echo "wine-run.sh: creating the wine prefix $prefix failed" >&2
+            exit 1
+        fi
+        touch "$prefix/.qx-ready"
+    fi
+    # The lock must not pass to wineserver, which outlives this script.
+    # Lives on for a while after the last program ends; restarting is cheap enough.
+    wineserver -p300 >/dev/null 2>&1 9>&- || true
+) 9>"$prefix.lock" || exit 1
+
+exec wine "$@"

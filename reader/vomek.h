@@ -1,0 +1,114 @@
+/* Vomek: the counter reader's device library.
+ *
+ * Every function returns a 32-bit integer: negative values are errors,
+ * zero is success, positive values are data lengths or the reader's own
+ * status byte as each function says. Texts are NUL-terminated; buffers
+ * belong to the caller.
+ *
+ * Error codes shared by all functions:
+ *   -11  no reader with the selected identity, or opening it failed
+ *   -12  handle rejected (never opened, or closed)
+ *   -14  a parameter out of its range (an unknown port name)
+ *   -15  moving a feature report to or from the reader failed
+ *   -20  the reader reported a failure, or a wait ran out
+ *   -100 the reader's reply is malformed or longer than the command allows
+ *   -200 the reader's reply carries a failure status
+ */
+#ifndef VOMEK_H
+#define VOMEK_H
+
+#ifdef _WIN32
+#define VOMEK_CALL __stdcall
+#define VOMEK_API
+#else
+#define VOMEK_CALL
+#define VOMEK_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Opens the reader.
+ * port: "AUTO" (the first reader of any known identity; a second "AUTO"
+ * returns the same handle) or "USB" and one digit 0..9 (the digit picks the
+ * identity and the port slot; a non-digit counts as 0).
+ * Returns the reader handle (> 0), or
+ *   -11 no such reader, or it cannot be opened
+ *   -14 the name is neither "AUTO" nor begins with "USB" */
+VOMEK_API int VOMEK_CALL ICC_Reader_Open(const char* port);
+
+/* Closes a handle returned by ICC_Reader_Open.
+ * Returns 0, also when the system refuses to close the handle, or
+ *   -12 the handle is not open */
+VOMEK_API int VOMEK_CALL ICC_Reader_Close(int handle);
+
+/* Switches the contactless field: mode 0 off, 1 on.
+ * Returns the reader's status byte (0 done), or -12. */
+VOMEK_API int VOMEK_CALL PICC_Reader_RFControl(int handle, unsigned char mode);
+
+/* Writes len bytes as 2*len upper-case hex digits and a NUL into out
+ * (out untouched when len < 1). Returns 0. */
+VOMEK_API int VOMEK_CALL HexToStr(const unsigned char* data, int len, char* out);
+
+/* Reads len/2 digit pairs of text into out (an odd last digit is ignored;
+ * characters that are not hex digits count as 0; no NUL is written).
+ * Returns 0. */
+VOMEK_API int VOMEK_CALL StrToHex(const char* text, int len, unsigned char* out);
+
+/* ---- Contact cards and SAM slots ------------------------------------
+ * slot: 1 user card, 2 second card slot, 17..24 SAM 1..8 (low byte used).
+ * Every function below also returns -12 for a rejected handle. */
+
+/* Cold reset; the answer to reset (at most 28 bytes) goes to atr.
+ * Returns its length (0: none), or
+ *   -4   the reader reported a failure (no card, mute card)
+ *   -1   automatic PPS is on and the card refused the speed
+ *   -100 the reply claims a longer answer than a report carries */
+VOMEK_API int VOMEK_CALL ICC_Reader_pre_PowerOn(int handle, int slot, unsigned char* atr);
+/* As ICC_Reader_pre_PowerOn, leaving the contactless field as it is. */
+VOMEK_API int VOMEK_CALL ICC_Reader_Zpre_PowerOn(int handle, int slot, unsigned char* atr);
+/* Warm reset; results as ICC_Reader_pre_PowerOn. */
+VOMEK_API int VOMEK_CALL ICC_Reader_hot_PowerOn(int handle, int slot, unsigned char* atr);
+/* Warm reset, then cold reset when that gives nothing. */
+VOMEK_API int VOMEK_CALL ICC_Reader_PowerOn(int handle, int slot, unsigned char* atr);
+/* As ICC_Reader_PowerOn with the answer as hex text; returns its length in bytes. */
+VOMEK_API int VOMEK_CALL ICC_Reader_PowerOnHEX(int handle, int slot, char* atrText);
+/* Returns 0, the reader's status (> 0), or -1 (reply header wrong). */
+VOMEK_API int VOMEK_CALL ICC_Reader_PowerOff(int handle, int slot);
+/* 0 when a cold reset of the slot succeeds (the card stays powered), else -2. */
+VOMEK_API int VOMEK_CALL ICC_Reader_GetStatus(int handle, int slot);
+/* Sends one command APDU of length bytes. response receives the answer with
+ * SW1 SW2 (at most 258 bytes). No GET RESPONSE is sent.
+ * Returns the answer length, or -14 (length out of range), -15, -20,
+ * -100 (malformed or over-long answer; nothing copied). */
+VOMEK_API int VOMEK_CALL ICC_Reader_Application(int handle, int slot, int length, const unsigned char* apdu,
+                                                unsigned char* response);
+/* As ICC_Reader_Application, for the reader's long-command path. */
+VOMEK_API int VOMEK_CALL ICC_Reader_LongApplication(int handle, int slot, int length, const unsigned char* apdu,
+                                                    unsigned char* response);
+/* The APDU and its answer as hex text; an answer 61xx is followed by
+ * GET RESPONSE. Returns the number of hex characters written, an error of
+ * the first exchange, or twice the error of the GET RESPONSE exchange. */
+VOMEK_API int VOMEK_CALL ICC_Reader_ApplicationHEX(int handle, int slot, const char* apduText, char* responseText);
+/* Turns automatic PPS after each power-on on (non-zero) or off. Returns the flag byte. */
+VOMEK_API int VOMEK_CALL ICC_Reader_PPS(int flag);
+/* Passes two protocol parameter bytes to slot 1, 2 or 17..20. Returns 0. */
+VOMEK_API int VOMEK_CALL ICC_SetCpupara(int handle, int slot, unsigned char p1, unsigned char p2);
+/* Sets the reader's automatic mode. Returns the reader's status, or -100. */
+VOMEK_API int VOMEK_CALL ICC_Reader_Auto(int handle, unsigned char mode);
+/* Kept for old callers; does nothing. Returns 0. */
+VOMEK_API int VOMEK_CALL ICC_Reader_ChangeSlot(int a, int b);
+VOMEK_API int VOMEK_CALL ICC_PassSetKeyLen(int a, int b);
+/* Sounds the buzzer. Returns 0. */
+VOMEK_API int VOMEK_CALL ICC_PosBeep(int handle, unsigned char parameter);
+/* The reader's information records on its contact / contactless interface
+ * (at most 256 bytes). Returns their length, or -100. */
+VOMEK_API int VOMEK_CALL ICC_Reader_ContatctInfo(int handle, unsigned char* out);
+VOMEK_API int VOMEK_CALL ICC_Reader_NoContatctInfo(int handle, unsigned char* out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

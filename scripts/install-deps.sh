@@ -1,0 +1,42 @@
+#!/bin/bash
+# Installs what the native and the 32-bit Windows builds and their tests need,
+# from Debian's packages. Quick when everything is already there.
+set -euo pipefail
+
+packages=(
+    cmake g++ make
+    googletest libgtest-dev libgmock-dev
+    libgcrypt20-dev
+    g++-mingw-w64-i686 mingw-w64-tools libgcrypt-mingw-w64-dev
+    wine wine32:i386
+    locales
+)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "install-deps: installing ${missing[*]}"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        as_root dpkg --add-architecture i386
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    as_root apt-get update
+    as_root apt-get install -y "${missing[@]}"
+fi
+
+# wine takes code page 936 from the process locale; glibc needs it generated.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+    echo "install-deps: generating zh_CN.UTF-8"
+    as_root localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi
+
+echo "install-deps: ok"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the native build (sanitizers on) and the
+# 32-bit Windows build under wine. Installs what is missing first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== native build and tests"
+cmake --preset linux
+cmake --build --preset linux -j "$jobs"
+ctest --preset linux -j "$jobs"
+
+echo "== Windows build and tests under wine"
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"

@@ -1,0 +1,268 @@
+// qx-simd: simulated readers behind a loopback socket, for programs that
+// cannot host the simulator in-process (the test-only HID stand-in DLLs).
+// Serves the protocol of sim/wire.h to one client at a time.
+//
+//   qx-simd [--port N] [--port-file PATH] [--devices N]
+//           [--identity VID:PID]... [--other VID:PID]...
+//
+// --devices N         N readers (default 1); 0 is a machine without reader
+// --identity VID:PID  identity of the next reader, in order (hex); readers
+//                     without one are 072F:90D5; more identities than
+//                     --devices add readers
+// --other VID:PID     a HID device that is not a reader, listed after them
+// --port N            0 (default) picks a free port
+// --port-file PATH    where to write the port once listening
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "sim/control.h"
+#include "sim/reader_sim.h"
+#include "sim/wire.h"
+
+namespace {
+
+volatile sig_atomic_t stopping = 0;
+
+void onSignal(int) { stopping = 1; }
+
+// A client that says nothing for this long is dropped.
+constexpr int kIdleMs = 120 * 1000;
+// How often a blocked wait looks at the stop flag.
+constexpr int kTickMs = 200;
+
+struct Device {
+    std::uint16_t vendor = 0x072F;
+    std::uint16_t product = 0x90D5;
+    std::unique_ptr<sim::ReaderSim> reader;  // null: not a reader
+};
+
+bool parseIdentity(const char* text, Device& d) {
+    unsigned vid = 0, pid = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%x:%x%c", &vid, &pid, &tail) != 2 || vid > 0xFFFF || pid > 0xFFFF) return false;
+    d.vendor = static_cast<std::uint16_t>(vid);
+    d.product = static_cast<std::uint16_t>(pid);
+    return true;
+}
+
+bool parseNumber(const char* text, long max, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || n < 0 || n > max) return false;
+    out = n;
+    return true;
+}
+
+// Reads exactly n bytes; false on close, error, idle time-out or stop.
+bool readAll(int fd, std::uint8_t* p, std::size_t n) {
+    int idle = 0;
+    while (n > 0) {
+        if (stopping) return false;
+        pollfd pfd{fd, POLLIN, 0};
+        const int r = ::poll(&pfd, 1, kTickMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) {
+            idle += kTickMs;
+            if (idle >= kIdleMs) return false;
+            continue;
+        }
+        const ssize_t got = ::recv(fd, p, n, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        n -= static_cast<std::size_t>(got);
+        idle = 0;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t put = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        p += put;
+        n -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool answer(int fd, bool ok, const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> out(sim::wire::kAnswerHeader);
+    const std::size_t n = std::min<std::size_t>(payload.size(), sim::wire::kMaxPayload);
+    out[0] = ok ? 1 : 0;
+    out[1] = static_cast<std::uint8_t>(n & 0xFF);
+    out[2] = static_cast<std::uint8_t>(n >> 8);
+    out.insert(out.end(), payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(n));
+    return writeAll(fd, out.data(), out.size());
+}
+
+void serve(int fd, std::vector<Device>& devices) {
+    for (;;) {
+        std::uint8_t head[sim::wire::kRequestHeader];
+        if (!readAll(fd, head, sizeof head)) return;
+        const char op = static_cast<char>(head[0]);
+        const std::size_t index = head[1];
+        const std::size_t length = head[2] | (head[3] << 8);
+        if (length > sim::wire::kMaxPayload) return;  // not a client of ours
+        std::vector<std::uint8_t> payload(length);
+        if (length > 0 && !readAll(fd, payload.data(), length)) return;
+
+        Device* dev = index < devices.size() ? &devices[index] : nullptr;
+        bool ok = false;
+        std::vector<std::uint8_t> reply;
+        switch (op) {
+        case sim::wire::kList: {
+            ok = true;
+            const std::size_t count = std::min<std::size_t>(devices.size(), 255);
+            reply.push_back(static_cast<std::uint8_t>(count));
+            for (std::size_t i = 0; i < count; ++i) {
+                reply.push_back(static_cast<std::uint8_t>(devices[i].vendor & 0xFF));
+                reply.push_back(static_cast<std::uint8_t>(devices[i].vendor >> 8));
+                reply.push_back(static_cast<std::uint8_t>(devices[i].product & 0xFF));
+                reply.push_back(static_cast<std::uint8_t>(devices[i].product >> 8));
+            }
+            break;
+        }
+        case sim::wire::kSetFeature:
+            if (dev && payload.size() == std::tuple_size<sim::Report>::value)
+                ok = dev->reader ? dev->reader->setFeature(payload.data()) : true;
+            break;
+        case sim::wire::kGetFeature:
+            if (dev) {
+                sim::Report r{};
+                ok = dev->reader ? dev->reader->getFeature(r.data()) : true;
+                if (ok) reply.assign(r.begin(), r.end());
+            }
+            break;
+        case sim::wire::kControl:
+            if (dev && dev->reader) {
+                const std::string text =
+                    sim::control(*dev->reader, std::string(payload.begin(), payload.end()), ok);
+                reply.assign(text.begin(), text.end());
+            }
+            break;
+        default:
+            break;  // unknown op: answered "not ok", the connection stays
+        }
+        if (!answer(fd, ok, reply)) return;
+    }
+}
+
+bool writePortFile(const std::string& path, unsigned port) {
+    const std::string tmp = path + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) return false;
+    const bool written = std::fprintf(f, "%u\n", port) > 0;
+    if (std::fclose(f) != 0 || !written) return false;
+    // Readers of the file see it whole or not at all.
+    return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: qx-simd [--port N] [--port-file PATH] [--devices N] [--identity VID:PID]... "
+                 "[--other VID:PID]...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long port = 0;
+    long readers = 1;
+    std::string portFile;
+    std::vector<Device> identities, others;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return usage();
+        const char* value = argv[++i];
+        Device d;
+        if (arg == "--port") {
+            if (!parseNumber(value, 65535, port)) return usage();
+        } else if (arg == "--port-file") {
+            portFile = value;
+        } else if (arg == "--devices") {
+            if (!parseNumber(value, 64, readers)) return usage();
+        } else if (arg == "--identity") {
+            if (!parseIdentity(value, d)) return usage();
+            identities.push_back(std::move(d));
+        } else if (arg == "--other") {
+            if (!parseIdentity(value, d)) return usage();
+            others.push_back(std::move(d));
+        } else {
+            return usage();
+        }
+    }
+
+    std::vector<Device> devices;
+    const std::size_t count = std::max<std::size_t>(static_cast<std::size_t>(readers), identities.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        Device d = i < identities.size() ? std::move(identities[i]) : Device{};
+        d.reader = std::make_unique<sim::ReaderSim>();
+        devices.push_back(std::move(d));
+    }
+    for (auto& d : others) devices.push_back(std::move(d));
+
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) {
+        std::perror("qx-simd: socket");
+        return 1;
+    }
+    const int one = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    socklen_t len = sizeof addr;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 4) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        std::perror("qx-simd: listen");
+        return 1;
+    }
+    const unsigned chosen = ntohs(addr.sin_port);
+    if (!portFile.empty() && !writePortFile(portFile, chosen)) {
+        std::perror("qx-simd: port file");
+        return 1;
+    }
+    std::fprintf(stderr, "qx-simd: %zu device(s) on 127.0.0.1:%u\n", devices.size(), chosen);
+
+    while (!stopping) {
+        pollfd pfd{listener, POLLIN, 0};
+        const int r = ::poll(&pfd, 1, kTickMs);
+        if (r <= 0) continue;  // tick, or a signal
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        timeval tv{kIdleMs / 1000, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        serve(fd, devices);
+        ::close(fd);
+    }
+    ::close(listener);
+    return 0;
+}

@@ -1,0 +1,210 @@
+// qx-simd as a child process, spoken to over its loopback protocol.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "sim/tests/host.h"
+#include "sim/wire.h"
+
+using namespace simtest;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Daemon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dirTemplate[] = "/tmp/qx-simd-test.XXXXXX";
+        ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+        dir_ = dirTemplate;
+        portFile_ = dir_ + "/port";
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            execl(QX_SIMD_PATH, "qx-simd", "--port-file", portFile_.c_str(), "--devices", "2", "--identity",
+                  "72e:90d4", "--other", "046D:C077", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline) {
+            std::ifstream in(portFile_);
+            if (in >> port_) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GT(port_, 0) << "qx-simd did not write its port";
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) stop();
+        std::remove(portFile_.c_str());
+        rmdir(dir_.c_str());
+    }
+
+    // SIGTERM, then wait a bounded time; SIGKILL if it hangs.
+    int stop() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                pid_ = -1;
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int connectToDaemon() {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        timeval tv{10, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port_));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    struct Answer {
+        bool received = false;
+        bool ok = false;
+        Bytes payload;
+    };
+
+    static bool readAll(int fd, std::uint8_t* p, std::size_t n) {
+        while (n > 0) {
+            const ssize_t got = recv(fd, p, n, 0);
+            if (got <= 0) return false;
+            p += got;
+            n -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    static Answer ask(int fd, char op, std::uint8_t device, const Bytes& payload) {
+        Bytes req = {static_cast<std::uint8_t>(op), device, static_cast<std::uint8_t>(payload.size() & 0xFF),
+                     static_cast<std::uint8_t>(payload.size() >> 8)};
+        req.insert(req.end(), payload.begin(), payload.end());
+        Answer a;
+        if (send(fd, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size())) return a;
+        std::uint8_t head[3];
+        if (!readAll(fd, head, 3)) return a;
+        a.payload.resize(head[1] | (head[2] << 8));
+        if (!a.payload.empty() && !readAll(fd, a.payload.data(), a.payload.size())) return a;
+        a.received = true;
+        a.ok = head[0] == 1;
+        return a;
+    }
+
+    static std::string control(int fd, std::uint8_t device, const std::string& line, bool expectOk = true) {
+        const Answer a = ask(fd, sim::wire::kControl, device, Bytes(line.begin(), line.end()));
+        EXPECT_TRUE(a.received) << line;
+        EXPECT_EQ(a.ok, expectOk) << line;
+        return std::string(a.payload.begin(), a.payload.end());
+    }
+
+    std::string dir_, portFile_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(Daemon, ListsSetsGetsAndControlsOverSequentialConnections) {
+    int fd = connectToDaemon();
+    ASSERT_GE(fd, 0);
+    const Answer list = ask(fd, sim::wire::kList, 0, {});
+    ASSERT_TRUE(list.ok);
+    EXPECT_EQ(list.payload, (Bytes{3, 0x2E, 0x07, 0xD4, 0x90, 0x2F, 0x07, 0xD5, 0x90, 0x6D, 0x04, 0x77, 0xC0}));
+
+    // CancelInput to the second reader.
+    Bytes report = frame({0xB3, 0x02});
+    report.resize(33);
+    EXPECT_TRUE(ask(fd, sim::wire::kSetFeature, 1, report).ok);
+    const Answer got = ask(fd, sim::wire::kGetFeature, 1, {});
+    ASSERT_TRUE(got.ok);
+    ASSERT_EQ(got.payload.size(), 33u);
+    EXPECT_EQ(got.payload[2], 0x02);
+    EXPECT_EQ(got.payload[3], 0x00);
+    EXPECT_EQ(control(fd, 1, "cancels?"), "1 2");
+    EXPECT_EQ(control(fd, 0, "cancels?"), "0 0");
+    EXPECT_EQ(control(fd, 1, "busy 1"), "ok");
+    control(fd, 1, "no such line", false);
+
+    // What the daemon refuses without dropping the client.
+    EXPECT_FALSE(ask(fd, sim::wire::kSetFeature, 1, Bytes(32, 0)).ok) << "a report is 33 bytes";
+    EXPECT_FALSE(ask(fd, sim::wire::kGetFeature, 9, {}).ok) << "no device 9";
+    EXPECT_FALSE(ask(fd, sim::wire::kControl, 2, Bytes{'r', 'f', '?'}).ok) << "device 2 is not a reader";
+    const Answer odd = ask(fd, 'Z', 0, {});
+    EXPECT_TRUE(odd.received);
+    EXPECT_FALSE(odd.ok);
+    close(fd);
+
+    // The next client finds the readers as the last one left them.
+    fd = connectToDaemon();
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(ask(fd, sim::wire::kSetFeature, 1, report).ok);
+    const Answer busy = ask(fd, sim::wire::kGetFeature, 1, {});
+    ASSERT_EQ(busy.payload.size(), 33u);
+    EXPECT_EQ(busy.payload[3], 0x16);
+    EXPECT_EQ(control(fd, 1, "cancels?"), "2 2");
+    close(fd);
+
+    EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(Daemon, OversizedPayloadClosesTheConnectionOnly) {
+    int fd = connectToDaemon();
+    ASSERT_GE(fd, 0);
+    const std::uint16_t tooLong = sim::wire::kMaxPayload + 1;
+    const std::uint8_t head[4] = {'S', 0, static_cast<std::uint8_t>(tooLong & 0xFF),
+                                  static_cast<std::uint8_t>(tooLong >> 8)};
+    ASSERT_EQ(send(fd, head, sizeof head, MSG_NOSIGNAL), 4);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(recv(fd, &byte, 1, 0), 0) << "the daemon hangs up";
+    close(fd);
+
+    fd = connectToDaemon();
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(ask(fd, sim::wire::kList, 0, {}).ok);
+    close(fd);
+}
+
+TEST(DaemonOptions, BadArgumentsAreRefused) {
+    for (const char* arg : {"--devices", "--identity", "--port"}) {
+        for (const char* value : {"x", "-1", "1:2:3"}) {
+            SCOPED_TRACE(std::string(arg) + " " + value);
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                execl(QX_SIMD_PATH, "qx-simd", "--port-file", "/nonexistent/dir/port", arg, value,
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 2);
+        }
+    }
+}
+
+}  // namespace

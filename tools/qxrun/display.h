@@ -1,0 +1,9 @@
+// Texts of the libraries are GBK; the terminal may want something else.
+#pragma once
+
+#include <string>
+
+// The GBK text as the terminal shows it (UTF-8 on Linux; unchanged on
+// Windows, whose console speaks the ANSI code page). Bytes that do not
+// convert are shown as \xNN.
+std::string forTerminal(const std::string& gbk);

@@ -1,0 +1,3 @@
+#include "display.h"
+
+std::string forTerminal(const std::string& gbk) { return gbk; }
