@@ -57,13 +57,27 @@ inline constexpr Entry<KeyOut> iReadCardBas_HSM_Step2{"iReadCardBas_HSM_Step2"},
 inline constexpr Entry<Out> iGetDeviceInfo{"iGetDeviceInfo"}, iReadSFZ{"iReadSFZ"};
 inline constexpr Entry<ModeOut> iReadBankNO{"iReadBankNO"};
 
+// The library, loaded from beside this one for as long as the object lives.
+class Library {
+public:
+    Library() : library_(kestrinPath()) {}
+    bool loaded() const { return static_cast<bool>(library_); }
+    // The entry, or nullptr when the library lacks it.
+    template <typename Fn>
+    Fn find(const Entry<Fn>& entry) const {
+        return reinterpret_cast<Fn>(library_.symbol(entry.name));
+    }
+
+private:
+    platform::LoadedLibrary library_;
+};
+
 // Loads the library, calls the entry and releases the library again.
 template <typename Fn, typename... Args>
 int call(const Entry<Fn>& entry, Args... args) {
-    platform::LoadedLibrary library(kestrinPath());
-    void* symbol = library.symbol(entry.name);
-    if (symbol == nullptr) return kUnavailable;
-    return reinterpret_cast<Fn>(symbol)(args...);
+    Library library;
+    Fn fn = library.find(entry);
+    return fn ? fn(args...) : kUnavailable;
 }
 
 }  // namespace trelda::kestrin

@@ -16,15 +16,15 @@ struct Transaction {
 
 const Transaction kTransactions[] = {
     {0, identifyLibrary},
-    {1000, nullptr},  // power on the user card
+    {1000, powerOnUserCard},
     {1001, openReader},
     {1002, closeReader},
-    {2000, nullptr},  // PSAM power-on and public data
-    {2001, nullptr},  // card number
-    {2002, nullptr},  // social security number
-    {2003, nullptr},  // reader serial number
-    {2004, nullptr},  // card identification data
-    {2005, nullptr},  // holder's basic data
+    {2000, readPsamData},
+    {2001, readCardNumber},
+    {2002, readSocialSecurityNumber},
+    {2003, readReaderSerial},
+    {2004, readCardIdentification},
+    {2005, readHolderData},
     {2006, nullptr},  // one item after PIN verification
     {2007, nullptr},  // one file after PIN verification
     {2008, nullptr},  // PIN check and region code
@@ -40,7 +40,7 @@ const Transaction kTransactions[] = {
     {7003, nullptr},  // card challenge
     {7004, nullptr},  // external authentication
     {7005, nullptr},  // reload PIN
-    {8001, nullptr},  // bank card number
+    {8001, readBankCardNumber},
     {9999, nullptr},  // reset PIN with the encryptor
 };
 

@@ -12,4 +12,14 @@ int identifyLibrary(char* data, char* msg);
 int openReader(char* data, char* msg);
 int closeReader(char* data, char* msg);
 
+// Power-on and basic reads.
+int powerOnUserCard(char* data, char* msg);           // 1000
+int readPsamData(char* data, char* msg);              // 2000
+int readCardNumber(char* data, char* msg);            // 2001
+int readSocialSecurityNumber(char* data, char* msg);  // 2002
+int readReaderSerial(char* data, char* msg);          // 2003
+int readCardIdentification(char* data, char* msg);    // 2004
+int readHolderData(char* data, char* msg);            // 2005
+int readBankCardNumber(char* data, char* msg);        // 8001
+
 }  // namespace trelda

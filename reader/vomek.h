@@ -107,6 +107,47 @@ VOMEK_API int VOMEK_CALL ICC_PosBeep(int handle, unsigned char parameter);
 VOMEK_API int VOMEK_CALL ICC_Reader_ContatctInfo(int handle, unsigned char* out);
 VOMEK_API int VOMEK_CALL ICC_Reader_NoContatctInfo(int handle, unsigned char* out);
 
+/* ---- Device management ----------------------------------------------
+ * Every function below that takes a handle also returns -12 for a rejected
+ * one (Rcard: -5). */
+
+/* The library's name and version, at most 34 characters and a NUL. Returns 0. */
+VOMEK_API int VOMEK_CALL ICC_Reader_Libinfo(char* out);
+/* Firmware / keypad version text (at most 255 characters and a NUL).
+ * Returns its length, or -100. */
+VOMEK_API int VOMEK_CALL ICC_Reader_GetDeviceVersion(int handle, char* out);
+VOMEK_API int VOMEK_CALL ICC_Reader_GetKeybordVersion(int handle, char* out);
+/* Chip serial number / serial number text (at most 27 bytes and a NUL).
+ * Returns its length, the reader's status (> 0), or -100. */
+VOMEK_API int VOMEK_CALL ICC_Reader_GetDeviceCSN(int handle, unsigned char* out);
+VOMEK_API int VOMEK_CALL ICC_Reader_GetDeviceSN(int handle, char* out);
+/* Reads length bytes at offset (offset 0..1024, length 0..1025).
+ * ReadEEPROM returns the data length, ReadFlash 0; or -14, -15, -20,
+ * -100 (the reader sent more than asked for; nothing copied). */
+VOMEK_API int VOMEK_CALL ICC_Reader_ReadEEPROM(int handle, int offset, int length, unsigned char* out);
+VOMEK_API int VOMEK_CALL ICC_Reader_ReadFlash(int handle, int offset, int length, unsigned char* out);
+/* Writes length bytes at offset. Returns 0, or -14 (offset or length do not
+ * fit 16 bits), -15, -20, -100. */
+VOMEK_API int VOMEK_CALL ICC_Reader_WriteEEPROM(int handle, int offset, int length, const unsigned char* data);
+VOMEK_API int VOMEK_CALL ICC_Reader_WriteFlash(int handle, int offset, int length, const unsigned char* data);
+/* Firmware-update mode on / off, reset. Return the reader's status (0 done). */
+VOMEK_API int VOMEK_CALL ICC_Reader_EnterDFU(int handle);
+VOMEK_API int VOMEK_CALL ICC_Reader_LeaveDFU(int handle);
+VOMEK_API int VOMEK_CALL ICC_Machine_Reset(int handle);
+/* Sets the reader's read mode. Returns the reader's status. */
+VOMEK_API int VOMEK_CALL ICC_Reader_SetDeviceReadMode(int handle, unsigned char mode);
+/* Magnetic-card mode 1 or 2 with three parameters. Returns 0, or
+ * -14 (another mode; nothing sent), -100, -200. */
+VOMEK_API int VOMEK_CALL ICC_Reader_SetMagCardMode(int handle, int mode, unsigned char p1, unsigned char p2,
+                                                   unsigned char p3);
+/* mode receives 1, 2, or 0 (unknown; parameters untouched). Returns 0, -100, -200. */
+VOMEK_API int VOMEK_CALL ICC_Reader_GetMagCardMode(int handle, int* mode, unsigned short* p1, unsigned short* p2,
+                                                   unsigned short* p3);
+/* Waits up to seconds for a card of kind 1..4 and reads it (at most 255
+ * bytes). Returns 0, or -5 (handle or kind), -14, -15,
+ * -20 (time-out: the wait is cancelled on the reader; or a failure status), -100. */
+VOMEK_API int VOMEK_CALL Rcard(int handle, int seconds, int kind, unsigned char* length, unsigned char* data);
+
 #ifdef __cplusplus
 }
 #endif
