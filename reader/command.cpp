@@ -28,6 +28,7 @@ int judge(const Report& reply, const Command& command) {
         if (headerTest(reply, command.headerFail, kOk) != kOk) return command.headerFail;
         return reply[3];
     case ReplyRule::HeaderAndStatus: return headerTest(reply, command.headerFail, command.statusFail);
+    case ReplyRule::StatusOnly: return reply[3] != 0 ? command.statusFail : kOk;
     }
     return kBadReply;
 }

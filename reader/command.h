@@ -17,6 +17,7 @@ enum class ReplyRule {
     StatusAsResult,    // the status byte is the result, header not judged
     HeaderThenStatus,  // markers judged (headerFail), then the status byte is the result
     HeaderAndStatus,   // markers judged (headerFail), status non-zero gives statusFail; else 0
+    StatusOnly,        // status non-zero gives statusFail; else 0
 };
 
 struct Command {

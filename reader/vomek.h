@@ -107,6 +107,43 @@ VOMEK_API int VOMEK_CALL ICC_PosBeep(int handle, unsigned char parameter);
 VOMEK_API int VOMEK_CALL ICC_Reader_ContatctInfo(int handle, unsigned char* out);
 VOMEK_API int VOMEK_CALL ICC_Reader_NoContatctInfo(int handle, unsigned char* out);
 
+/* ---- PIN pad, display, sound and lights ------------------------------
+ * Every function below also returns -12 for a rejected handle. */
+
+/* Collects a PIN on the keypad. seconds is the caller's budget; the reader
+ * is polled every 500 ms and each poll is charged 200 ms, so the holder has
+ * about 2.5 x seconds. length receives the entered length, data the bytes
+ * as the reader delivers them (at most 255).
+ * Returns 0 (delivered), -1 (a poll failed), -2 (time-out; the entry is
+ * cancelled on the reader), -5 (aborted on the keypad), -14, -100. */
+VOMEK_API int VOMEK_CALL ICC_GetInputPass(int handle, unsigned char seconds, unsigned char* length,
+                                          unsigned char mode1, unsigned char mode2, unsigned char* data);
+/* As ICC_GetInputPass with a 12-byte block for the reader; polls every
+ * 200 ms against seconds x 1000 ms. Returns 0 (delivered), -1..-4 (start
+ * refused with status A1..A4; -1 also for other refusals and failed
+ * polls), -2 (time-out, cancelled on the reader), -5 (aborted), -14, -100. */
+VOMEK_API int VOMEK_CALL ICC_GetInputPassID(int handle, unsigned char seconds, unsigned char* length,
+                                            unsigned char mode1, unsigned char mode2, const unsigned char* block,
+                                            unsigned char* data);
+/* Waits for one key (at most 60 s). key receives its value. Returns 0, or
+ * -2 when no key came (the wait is ended on the reader). */
+VOMEK_API int VOMEK_CALL ICC_GetInputPass_UP(int handle, int unused, unsigned char* key);
+/* Sets the keypad's encryption mode. Returns the reader's status. */
+VOMEK_API int VOMEK_CALL ICC_PassSetDES(int handle, unsigned char mode);
+/* Sets / reads the keypad's device identifier (at most 28 bytes).
+ * Return the reader's status (0 done), -14, or -100. */
+VOMEK_API int VOMEK_CALL ICC_PassSetDevID(int handle, const unsigned int* id);
+VOMEK_API int VOMEK_CALL ICC_PassGetDevID(int handle, unsigned char* out);
+/* Shows text (at most 23 bytes) at a position. Returns the reader's
+ * status, or -14 for a longer text (nothing sent). */
+VOMEK_API int VOMEK_CALL ICC_DispInfo(int handle, unsigned char row, unsigned char column, const char* text);
+/* Plays a sound. Returns 0, or -20. */
+VOMEK_API int VOMEK_CALL ICC_DispSound(int handle, unsigned char sound, unsigned char parameter);
+/* Returns the lights' status byte. */
+VOMEK_API int VOMEK_CALL ICC_CtlLight(int handle);
+/* Lights on (low byte non-zero) or off. Returns 0. */
+VOMEK_API int VOMEK_CALL ICC_ChangeLight(int handle, int on);
+
 /* ---- Device management ----------------------------------------------
  * Every function below that takes a handle also returns -12 for a rejected
  * one (Rcard: -5). */

@@ -1,0 +1,97 @@
+#include <windows.h>
+
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+// Chinese (simplified) GBK, named explicitly: the ANSI code page of the
+// machine may be anything.
+constexpr UINT kGbk = 936;
+
+// Length of the character that starts at p (1 when it does not look like
+// one), so that a bad sequence costs one '?' and never the ASCII after it.
+std::size_t charLength(const unsigned char* p, std::size_t left, bool utf8) {
+    if (utf8) {
+        std::size_t n = 1;
+        if (p[0] >= 0xC2 && p[0] <= 0xDF)
+            n = 2;
+        else if (p[0] >= 0xE0 && p[0] <= 0xEF)
+            n = 3;
+        else if (p[0] >= 0xF0 && p[0] <= 0xF4)
+            n = 4;
+        if (n > left) return 1;
+        for (std::size_t i = 1; i < n; ++i)
+            if ((p[i] & 0xC0) != 0x80) return 1;
+        return n;
+    }
+    if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F) return 2;
+    return 1;
+}
+
+// Strict decoding of a whole piece; false when any byte is not valid.
+bool toWide(UINT page, const char* p, std::size_t n, std::wstring& out) {
+    out.clear();
+    if (n == 0) return true;
+    const int want = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, p, static_cast<int>(n), nullptr, 0);
+    if (want <= 0) return false;
+    out.resize(static_cast<std::size_t>(want));
+    return MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, p, static_cast<int>(n), &out[0], want) == want;
+}
+
+// false when a character has no counterpart in the target page (it becomes '?').
+bool fromWide(UINT page, const std::wstring& in, std::string& out) {
+    out.clear();
+    if (in.empty()) return true;
+    BOOL usedDefault = FALSE;
+    // UTF-8 takes no default character; everything a wide string holds fits it.
+    BOOL* flag = page == CP_UTF8 ? nullptr : &usedDefault;
+    const char* fallback = page == CP_UTF8 ? nullptr : "?";
+    const int want = WideCharToMultiByte(page, 0, in.data(), static_cast<int>(in.size()), nullptr, 0, fallback, flag);
+    if (want <= 0) {
+        out.assign(in.size(), '?');
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(want));
+    WideCharToMultiByte(page, 0, in.data(), static_cast<int>(in.size()), &out[0], want, fallback, flag);
+    return usedDefault == FALSE;
+}
+
+bool convert(UINT to, UINT from, const std::string& in, std::string& out) {
+    std::wstring wide;
+    if (toWide(from, in.data(), in.size(), wide)) return fromWide(to, wide, out);
+    // Something did not decode: go character by character.
+    out.clear();
+    std::size_t at = 0;
+    while (at < in.size()) {
+        const std::size_t n =
+            charLength(reinterpret_cast<const unsigned char*>(in.data()) + at, in.size() - at, from == CP_UTF8);
+        std::string piece;
+        if (toWide(from, in.data() + at, n, wide))
+            fromWide(to, wide, piece);
+        else
+            piece = "?";
+        out += piece;
+        at += n;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool utf8ToGbk(const std::string& utf8, std::string& gbk) { return convert(kGbk, CP_UTF8, utf8, gbk); }
+bool gbkToUtf8(const std::string& gbk, std::string& utf8) { return convert(CP_UTF8, kGbk, gbk, utf8); }
+
+std::string utf8ToGbk(const std::string& utf8) {
+    std::string out;
+    utf8ToGbk(utf8, out);
+    return out;
+}
+
+std::string gbkToUtf8(const std::string& gbk) {
+    std::string out;
+    gbkToUtf8(gbk, out);
+    return out;
+}
+
+}  // namespace platform
