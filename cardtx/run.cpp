@@ -28,20 +28,20 @@ const Transaction kTransactions[] = {
     {2006, nullptr},  // one item after PIN verification
     {2007, nullptr},  // one file after PIN verification
     {2008, nullptr},  // PIN check and region code
-    {3001, nullptr},  // authenticated write
-    {4001, nullptr},  // verify PIN
-    {4002, nullptr},  // change PIN
-    {4003, nullptr},  // unblock PIN
-    {4004, nullptr},  // read a PIN from the pad
+    {3001, writeCardFiles},
+    {4001, verifyHolderPin},
+    {4002, changeHolderPin},
+    {4003, unblockHolderPin},
+    {4004, ReadPadPin},
     {5001, nullptr},  // resident ID card
     {6001, nullptr},  // prepare a debit
     {7001, nullptr},  // debit
     {7002, nullptr},  // debit with PSAM authentication
     {7003, nullptr},  // card challenge
     {7004, nullptr},  // external authentication
-    {7005, nullptr},  // reload PIN
+    {7005, reloadHolderPin},
     {8001, readBankCardNumber},
-    {9999, nullptr},  // reset PIN with the encryptor
+    {9999, resetHolderPin},
 };
 
 constexpr int kNotATransaction = -1000;

@@ -11,6 +11,7 @@ struct SessionState {
     std::string atrHex;      // the user card's answer to reset, upper-case hex
     unsigned char atrTail[8] = {};  // last 8 bytes of that answer
     std::string cardIdCode;  // 32 hex digits of the card identification code
+    unsigned char cardChallenge[8] = {};  // the card's last challenge
 };
 
 SessionState& session();

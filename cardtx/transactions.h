@@ -22,4 +22,16 @@ int readCardIdentification(char* data, char* msg);    // 2004
 int readHolderData(char* data, char* msg);            // 2005
 int readBankCardNumber(char* data, char* msg);        // 8001
 
+// Authenticated writes.
+int writeCardFiles(char* data, char* msg);  // 3001
+
+// The holder's PIN.
+int ReadPadPin(char* data, char* msg);        // 4004
+int VerifyPin(char* data, char* msg);         // shared by the PIN-protected transactions
+int verifyHolderPin(char* data, char* msg);   // 4001
+int changeHolderPin(char* data, char* msg);   // 4002
+int unblockHolderPin(char* data, char* msg);  // 4003
+int reloadHolderPin(char* data, char* msg);   // 7005
+int resetHolderPin(char* data, char* msg);    // 9999
+
 }  // namespace trelda

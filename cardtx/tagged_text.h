@@ -1,0 +1,28 @@
+// Reading the tagged input texts of the transactions ("<DF01><EF05><C1>..").
+// Nothing is escaped: a value runs to the next "<".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace trelda {
+
+// The text between the first `open` and the next `close` after it; empty
+// when either is missing.
+std::string textBetween(const std::string& text, const std::string& open, const std::string& close);
+
+// Name of the element that starts at the next "<" from pos (the text up to
+// the following ">"); pos moves behind it. False when there is none.
+bool nextElement(const std::string& text, std::size_t& pos, std::string& name);
+
+// An item element "<Cnn>" value "</Cnn>" at or after pos. number is the
+// decimal after "<C" (-1 when it is not a number), value the text up to the
+// next "<"; pos moves behind the closing element. False when no "<" follows.
+bool nextItem(const std::string& text, std::size_t& pos, int& number, std::string& value);
+
+// Values of the elements that hold one, in order ("<A>1</A><B>2</B>" ->
+// 1, 2; a wrapping "<DATA>" holds none).
+std::vector<std::string> elementValues(const std::string& text);
+
+}  // namespace trelda

@@ -1,0 +1,68 @@
+// One simulated reader, opened on USB1, with its observations cleared, and
+// helpers to read back what went over the wire.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <numeric>
+#include <vector>
+
+#include "reader/vomek.h"
+#include "reader_fixture.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+class OpenedReader : public ReaderTest {
+protected:
+    void SetUp() override {
+        ReaderTest::SetUp();
+        reader = &devices.addReader();
+        handle = ICC_Reader_Open("USB1");
+        ASSERT_GT(handle, 0);
+        reader->clearObservations();
+        clock.resetCounters();
+    }
+
+    // Frame i as it went out, from the report id on (report marker 0x82 for
+    // frames that took several reports, as the first report carries it).
+    Bytes sent(std::size_t i) const {
+        const auto& frames = reader->frames();
+        if (i >= frames.size()) return {};
+        Bytes f{0x00, static_cast<std::uint8_t>(frames[i].reports > 1 ? 0x82 : 0x02)};
+        f.insert(f.end(), frames[i].raw.begin(), frames[i].raw.end());
+        return f;
+    }
+    std::uint8_t code(std::size_t i) const { return reader->frames().at(i).code; }
+    std::size_t frameCount() const { return reader->frames().size(); }
+
+    // A single-report request: header, body, check byte over all but the
+    // first two bytes.
+    static Bytes frame(std::uint8_t lengthField, std::initializer_list<std::uint8_t> body) {
+        Bytes f{0x00, 0x02, 0x08, 0x00, lengthField, 0x00};
+        f.insert(f.end(), body.begin(), body.end());
+        std::uint8_t x = 0;
+        for (std::size_t i = 2; i < f.size(); ++i) x ^= f[i];
+        f.push_back(x);
+        return f;
+    }
+    static Bytes frame(std::initializer_list<std::uint8_t> body) {
+        return frame(static_cast<std::uint8_t>(body.size()), body);
+    }
+
+    static sim::Report report(std::initializer_list<std::uint8_t> head) {
+        sim::Report r{};
+        std::copy(head.begin(), head.end(), r.begin());
+        return r;
+    }
+    static Bytes counting(std::size_t n, std::uint8_t from = 1) {
+        Bytes b(n);
+        std::iota(b.begin(), b.end(), from);
+        return b;
+    }
+
+    sim::ReaderSim* reader = nullptr;
+    int handle = 0;
+};
