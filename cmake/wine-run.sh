@@ -44,9 +44,14 @@ mkdir -p "$(dirname "$prefix")"
         fi
         touch "$prefix/.qx-ready"
     fi
-    # The lock must not pass to wineserver, which outlives this script.
-    # Lives on for a while after the last program ends; restarting is cheap enough.
-    wineserver -p300 >/dev/null 2>&1 9>&- || true
+    # The lock must not pass to wineserver, which outlives this script. It
+    # lives on for a while after the last program ends.
+    if wineserver -p300 >/dev/null 2>&1 9>&-; then
+        # A new server: start wine's own services now, from a program whose
+        # output goes nowhere. Started by the test program they would keep
+        # its output pipe open, and whoever reads it would wait for them.
+        (cd / && WINEDLLOVERRIDES=$base_overrides timeout 60 wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-)
+    fi
 ) 9>"$prefix.lock" || exit 1
 
 exec wine "$@"

@@ -21,6 +21,8 @@ namespace {
 // SetupAPI expects it (a DWORD and one character), not the allocation size.
 constexpr DWORD kDetailSizeWord = 5;
 constexpr DWORD kDigcfPresentInterface = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
+// More HID interfaces than any desk has; a set that never ends stops here.
+constexpr DWORD kMaxInterfaces = 1024;
 
 HANDLE asHandle(HidHandle h) { return reinterpret_cast<HANDLE>(h); }
 
@@ -33,7 +35,7 @@ public:
         HDEVINFO set = SetupDiGetClassDevsA(&hidGuid, nullptr, nullptr, kDigcfPresentInterface);
         if (set == INVALID_HANDLE_VALUE) return paths;
 
-        for (DWORD index = 0;; ++index) {
+        for (DWORD index = 0; index < kMaxInterfaces; ++index) {
             SP_DEVICE_INTERFACE_DATA iface{};
             iface.cbSize = sizeof(iface);
             if (!SetupDiEnumDeviceInterfaces(set, nullptr, &hidGuid, index, &iface)) break;

@@ -15,6 +15,8 @@ void* findSymbol(void* library, const char* name) {
 void freeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
 std::string modulePathOf(const void* address) {
+    // Windows takes a null address as "the program itself".
+    if (!address) return {};
     HMODULE module = nullptr;
     // No reference taken: the module holds the address, so it is loaded.
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,

@@ -138,7 +138,8 @@ int readReplyTimed(int handle, std::uint8_t* out, std::size_t capacity, int& len
         platform::sleepMs(kBusyPollMs);
         Report again;
         if (getReport(handle, again)) r = again;
-        if (budget <= 0) {
+        // A reply that arrived with the last fetch is taken, not thrown away.
+        if (budget <= 0 && r[3] == kBusyStatus) {
             cancelInput(handle, 2);
             return kReaderFailed;
         }

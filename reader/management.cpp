@@ -48,8 +48,9 @@ int readText(int handle, std::uint8_t code, char* out) {
 }
 
 // Serial numbers: one report, header judged, a failure status returned as
-// it is. The data is followed by a terminator.
-int readSerial(int handle, std::uint8_t code, unsigned char* out) {
+// it is. The text form is followed by a terminator, the chip serial's bytes
+// are not.
+int readSerial(int handle, std::uint8_t code, unsigned char* out, bool text) {
     if (checkHandle(handle) != kOk) return kBadHandle;
     if (out == nullptr) return kOutOfRange;
     Report reply = exchange(handle, requestFrame({code}));
@@ -58,7 +59,7 @@ int readSerial(int handle, std::uint8_t code, unsigned char* out) {
     std::size_t n = reply[4] | (reply[5] << 8);
     if (n > kFirstReportData) return kBadReply;
     std::memcpy(out, reply.data() + 6, n);
-    out[n] = 0;
+    if (text) out[n] = 0;
     return static_cast<int>(n);
 }
 
@@ -119,11 +120,11 @@ VOMEK_API int VOMEK_CALL ICC_Reader_GetKeybordVersion(int handle, char* out) {
 }
 
 VOMEK_API int VOMEK_CALL ICC_Reader_GetDeviceCSN(int handle, unsigned char* out) {
-    return readSerial(handle, kChipSerial, out);
+    return readSerial(handle, kChipSerial, out, false);
 }
 
 VOMEK_API int VOMEK_CALL ICC_Reader_GetDeviceSN(int handle, char* out) {
-    return readSerial(handle, kSerialNumber, reinterpret_cast<unsigned char*>(out));
+    return readSerial(handle, kSerialNumber, reinterpret_cast<unsigned char*>(out), true);
 }
 
 VOMEK_API int VOMEK_CALL ICC_Reader_ReadEEPROM(int handle, int offset, int length, unsigned char* out) {

@@ -39,6 +39,9 @@ constexpr std::size_t kMaxDisplayText = 23;
 // Entered data is reported with a one-byte length.
 constexpr std::size_t kMaxEntered = 255;
 
+// A reply report as the reader sends it (markers in place).
+bool isReply(const Report& r) { return (r[1] == kMarkLast || r[1] == kMarkMore) && r[2] == kReplyMarker; }
+
 // Aborted on the keypad: the entry ended without data.
 bool isAbort(std::uint8_t status) { return status == 0x01 || status == 0x03 || status == 0x22; }
 
@@ -76,6 +79,8 @@ VOMEK_API int VOMEK_CALL ICC_GetInputPass(int handle, unsigned char seconds, uns
     if (checkHandle(handle) != kOk) return kBadHandle;
     if (length == nullptr || data == nullptr) return kOutOfRange;
     Report start = send(handle, kStartPin, {seconds, mode1, mode2});
+    // A start that never came back reads as a zeroed report: not success.
+    if (!isReply(start)) return -1;
     if (start[3] == 0) {
         std::size_t n = start[4] | (start[5] << 8);
         if (n > kFirstReportData) return kBadReply;
@@ -104,9 +109,11 @@ VOMEK_API int VOMEK_CALL ICC_GetInputPassID(int handle, unsigned char seconds, u
     std::vector<std::uint8_t> body{kStartIdentifiedPinEntry, seconds, mode1, mode2};
     body.insert(body.end(), block, block + 12);
     Report start = exchange(handle, requestFrameDeclaring(kStartPinId.declaredLength, body.data(), body.size()));
+    if (!isReply(start)) return -1;
     if (start[3] == 0) {
         std::size_t n = start[4];
         if (n > kShortReportData) return kBadReply;
+        if (n == 0) return -5;  // ended without data
         *length = static_cast<unsigned char>(n);
         std::memcpy(data, start.data() + 5, n);
         return kOk;
@@ -123,6 +130,8 @@ VOMEK_API int VOMEK_CALL ICC_GetInputPassID(int handle, unsigned char seconds, u
     for (int budget = seconds * 1000; budget > 0; budget -= static_cast<int>(kIdPinPollMs)) {
         platform::sleepMs(kIdPinPollMs);
         int r = pollPinEntry(handle, length, data);
+        // Delivered with nothing in it: the entry ended without a PIN.
+        if (r == kOk && *length == 0) return -5;
         if (r != -2) return r;
     }
     cancelInput(handle, 1);

@@ -58,7 +58,8 @@ VOMEK_API int VOMEK_CALL StrToHex(const char* text, int len, unsigned char* out)
 
 /* ---- Contact cards and SAM slots ------------------------------------
  * slot: 1 user card, 2 second card slot, 17..24 SAM 1..8 (low byte used).
- * Every function below also returns -12 for a rejected handle. */
+ * Every function below that talks to the reader also returns -12 for a
+ * rejected handle (ICC_Reader_GetStatus: -2). */
 
 /* Cold reset; the answer to reset (at most 28 bytes) goes to atr.
  * Returns its length (0: none), or
@@ -89,7 +90,8 @@ VOMEK_API int VOMEK_CALL ICC_Reader_LongApplication(int handle, int slot, int le
                                                     unsigned char* response);
 /* The APDU and its answer as hex text; an answer 61xx is followed by
  * GET RESPONSE. Returns the number of hex characters written, an error of
- * the first exchange, or twice the error of the GET RESPONSE exchange. */
+ * the first exchange (-14 for a missing text or one too long for a frame),
+ * or twice the error of the GET RESPONSE exchange. */
 VOMEK_API int VOMEK_CALL ICC_Reader_ApplicationHEX(int handle, int slot, const char* apduText, char* responseText);
 /* Turns automatic PPS after each power-on on (non-zero) or off. Returns the flag byte. */
 VOMEK_API int VOMEK_CALL ICC_Reader_PPS(int flag);
@@ -114,19 +116,22 @@ VOMEK_API int VOMEK_CALL ICC_Reader_NoContatctInfo(int handle, unsigned char* ou
  * is polled every 500 ms and each poll is charged 200 ms, so the holder has
  * about 2.5 x seconds. length receives the entered length, data the bytes
  * as the reader delivers them (at most 255).
- * Returns 0 (delivered), -1 (a poll failed), -2 (time-out; the entry is
- * cancelled on the reader), -5 (aborted on the keypad), -14, -100. */
+ * Returns 0 (delivered; length 0 means the entry ended empty), -1 (the
+ * start or a poll failed), -2 (time-out; the entry is cancelled on the
+ * reader), -5 (aborted on the keypad), -14, -100. */
 VOMEK_API int VOMEK_CALL ICC_GetInputPass(int handle, unsigned char seconds, unsigned char* length,
                                           unsigned char mode1, unsigned char mode2, unsigned char* data);
 /* As ICC_GetInputPass with a 12-byte block for the reader; polls every
- * 200 ms against seconds x 1000 ms. Returns 0 (delivered), -1..-4 (start
- * refused with status A1..A4; -1 also for other refusals and failed
- * polls), -2 (time-out, cancelled on the reader), -5 (aborted), -14, -100. */
+ * 200 ms against seconds x 1000 ms. Returns 0 (delivered, never empty),
+ * -1..-4 (start refused with status A1..A4; -1 also for other refusals and
+ * failed transfers), -2 (time-out, cancelled on the reader), -5 (aborted
+ * or ended empty), -14, -100. */
 VOMEK_API int VOMEK_CALL ICC_GetInputPassID(int handle, unsigned char seconds, unsigned char* length,
                                             unsigned char mode1, unsigned char mode2, const unsigned char* block,
                                             unsigned char* data);
 /* Waits for one key (at most 60 s). key receives its value. Returns 0, or
- * -2 when no key came (the wait is ended on the reader). */
+ * -2 when no key came (the wait is ended on the reader). When the reader
+ * does not start waiting, 0 is returned with key untouched. */
 VOMEK_API int VOMEK_CALL ICC_GetInputPass_UP(int handle, int unused, unsigned char* key);
 /* Sets the keypad's encryption mode. Returns the reader's status. */
 VOMEK_API int VOMEK_CALL ICC_PassSetDES(int handle, unsigned char mode);
@@ -154,8 +159,8 @@ VOMEK_API int VOMEK_CALL ICC_Reader_Libinfo(char* out);
  * Returns its length, or -100. */
 VOMEK_API int VOMEK_CALL ICC_Reader_GetDeviceVersion(int handle, char* out);
 VOMEK_API int VOMEK_CALL ICC_Reader_GetKeybordVersion(int handle, char* out);
-/* Chip serial number / serial number text (at most 27 bytes and a NUL).
- * Returns its length, the reader's status (> 0), or -100. */
+/* Chip serial number (at most 27 bytes) / serial number text (at most 27
+ * characters and a NUL). Returns the length, the reader's status (> 0), or -100. */
 VOMEK_API int VOMEK_CALL ICC_Reader_GetDeviceCSN(int handle, unsigned char* out);
 VOMEK_API int VOMEK_CALL ICC_Reader_GetDeviceSN(int handle, char* out);
 /* Reads length bytes at offset (offset 0..1024, length 0..1025).

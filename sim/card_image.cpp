@@ -17,7 +17,8 @@ namespace {
 
 constexpr std::size_t kMaxImageFile = 1 << 20;
 constexpr std::size_t kMaxBinary = 0x7FFF;  // what a 15-bit offset reaches
-constexpr int kMaxRecord = 255;             // one length byte
+constexpr int kMaxRecord = 255;             // one length byte (rows)
+constexpr int kMaxValue = 254;              // tag and length make it 256, all that Le can ask
 
 struct Word {
     bool quoted = false;
@@ -550,7 +551,7 @@ private:
         }
         Bytes v;
         if (!value(w, 2, len >= 0 ? len : mapped > 0 ? mapped : -1, "record " + hex2(tag), v, why)) return false;
-        if (v.size() > static_cast<std::size_t>(kMaxRecord)) return fail(why, "a record value has at most 255 bytes");
+        if (v.size() > static_cast<std::size_t>(kMaxValue)) return fail(why, "a record value has at most 254 bytes");
         r.bytes = {tag, static_cast<std::uint8_t>(v.size())};
         r.bytes.insert(r.bytes.end(), v.begin(), v.end());
         n->records.push_back(r);
@@ -566,8 +567,8 @@ private:
         const int mapped = cardmap::subItemLength(r.tag, code);
         Bytes v;
         if (!value(w, 2, len >= 0 ? len : mapped > 0 ? mapped : -1, "sub-item " + hex2(code), v, why)) return false;
-        if (r.bytes.size() + 2 + v.size() > 2 + static_cast<std::size_t>(kMaxRecord))
-            return fail(why, "a record value has at most 255 bytes");
+        if (r.bytes.size() + v.size() > static_cast<std::size_t>(kMaxValue))
+            return fail(why, "a record value has at most 254 bytes");
         r.bytes.push_back(code);
         r.bytes.push_back(static_cast<std::uint8_t>(v.size()));
         r.bytes.insert(r.bytes.end(), v.begin(), v.end());

@@ -4,19 +4,17 @@
 #include <optional>
 
 #include "sim/frames.h"
+#include "sim/handlers.h"
 #include "sim/state.h"
 
 namespace sim {
 namespace {
 
 // --- Handlers ---------------------------------------------------------------
-// Rows without a card model yet answer a plain success with no data in their
-// reply form, so that every export can run its happy path.
+// Rows without behaviour of their own answer a plain success with no data in
+// their reply form, so that every export can run its happy path.
 
 Reply plainSuccess(ReaderSim::State&, const ReceivedFrame&) { return {}; }
-
-// Contact APDU carriers: no card model yet, so "normal processing" only.
-Reply contactApdu(ReaderSim::State&, const ReceivedFrame&) { return {kStatusOk, {0x90, 0x00}}; }
 
 // Contactless APDU: protocol bytes 00 00, then the response.
 Reply contactlessApdu(ReaderSim::State&, const ReceivedFrame&) { return {kStatusOk, {0x00, 0x00, 0x90, 0x00}}; }
@@ -52,6 +50,7 @@ Reply leaveDfuOrReset(ReaderSim::State& s, const ReceivedFrame&) {
     return {};
 }
 
+namespace h = handlers;
 using L = Length;
 using B = Body;
 using T = Trailer;
@@ -67,20 +66,20 @@ const std::vector<CommandRow> kTable = {
 
     // --- Contact CPU cards and SAM slots -------------------------------------
     // Zpre differs only in bit 7 of the slot code.
-    {0x74, "ICC_Reader_pre_PowerOn / ICC_Reader_Zpre_PowerOn", L::body(), B::fixed(3), T::check(), Short, plainSuccess},
-    {0x75, "ICC_Reader_hot_PowerOn", L::body(), B::fixed(3), T::check(), Short, plainSuccess},
+    {0x74, "ICC_Reader_pre_PowerOn / ICC_Reader_Zpre_PowerOn", L::body(), B::fixed(3), T::check(), Short, h::powerOn},
+    {0x75, "ICC_Reader_hot_PowerOn", L::body(), B::fixed(3), T::check(), Short, h::powerOn},
     // Length field 1 although code and slot code make two bytes.
-    {0x73, "ICC_Reader_PowerOff", L::constant(1), B::fixed(2), T::check(), Long, plainSuccess},
-    {0x72, "ICC_Reader_Application", L::body(), B::atLeast(3), T::check(), Long, contactApdu},
-    {0x78, "ICC_Reader_LongApplication", L::body(), B::atLeast(3), T::check(), Long, contactApdu},
-    {0x76, "ICC_SetCpupara", L::body(), B::fixed(4), T::check(), Long, plainSuccess},
-    {0x7A, "set slot parameters (PPS)", L::body(), B::fixed(4), T::check(), Long, plainSuccess},
+    {0x73, "ICC_Reader_PowerOff", L::constant(1), B::fixed(2), T::check(), Long, h::powerOff},
+    {0x72, "ICC_Reader_Application", L::body(), B::atLeast(3), T::check(), Long, h::contactApdu},
+    {0x78, "ICC_Reader_LongApplication", L::body(), B::atLeast(3), T::check(), Long, h::contactApdu},
+    {0x76, "ICC_SetCpupara", L::body(), B::fixed(4), T::check(), Long, h::setCpuParams},
+    {0x7A, "set slot parameters (PPS)", L::body(), B::fixed(4), T::check(), Long, h::setSlotParams},
     // One frame for two exports; both pass the mode byte through, so one
     // reader setting.
     {0x7C, "ICC_Reader_Auto / ICC_Reader_SetDeviceReadMode", L::body(), B::fixed(2), T::check(), Long, readMode},
     {0xB2, "ICC_PosBeep", L::body(), B::fixed(2), T::check(), Long, plainSuccess},
-    {0x7F, "ICC_Reader_ContatctInfo", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0x8F, "ICC_Reader_NoContatctInfo", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
+    {0x7F, "ICC_Reader_ContatctInfo", L::body(), B::fixed(1), T::check(), Long, h::contactInfo},
+    {0x8F, "ICC_Reader_NoContatctInfo", L::body(), B::fixed(1), T::check(), Long, h::contactlessInfo},
 
     // --- PIN pad, display, sound and lights ----------------------------------
     // Length field 3 for code, time-out and two mode bytes (four bytes).
@@ -202,20 +201,20 @@ const std::vector<CommandRow> kTable = {
     {0xE0, "PICC_Reader_ID_N", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
 
     // --- Device management -----------------------------------------------------
-    {0x10, "ICC_Reader_GetDeviceVersion", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
+    {0x10, "ICC_Reader_GetDeviceVersion", L::body(), B::fixed(1), T::check(), Long, h::firmwareVersion},
     // Told apart by length: 1 asks for the keypad version, 5 + n writes flash.
-    {0x15, "ICC_Reader_GetKeybordVersion", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0x15, "ICC_Reader_WriteFlash", L::body(), B::counted(5, 3, 2), T::check(), Long, plainSuccess},
-    {0x11, "ICC_Reader_GetDeviceCSN", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0x14, "ICC_Reader_GetDeviceSN", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0xA3, "ICC_Reader_ReadEEPROM", L::body(), B::fixed(5), T::check(), Long, plainSuccess},
-    {0xA4, "ICC_Reader_WriteEEPROM", L::body(), B::counted(5, 3, 2), T::check(), Long, plainSuccess},
-    {0x16, "ICC_Reader_ReadFlash", L::body(), B::fixed(5), T::check(), Long, plainSuccess},
+    {0x15, "ICC_Reader_GetKeybordVersion", L::body(), B::fixed(1), T::check(), Long, h::keypadVersion},
+    {0x15, "ICC_Reader_WriteFlash", L::body(), B::counted(5, 3, 2), T::check(), Long, h::writeFlash},
+    {0x11, "ICC_Reader_GetDeviceCSN", L::body(), B::fixed(1), T::check(), Long, h::csn},
+    {0x14, "ICC_Reader_GetDeviceSN", L::body(), B::fixed(1), T::check(), Long, h::serialNumber},
+    {0xA3, "ICC_Reader_ReadEEPROM", L::body(), B::fixed(5), T::check(), Long, h::readEeprom},
+    {0xA4, "ICC_Reader_WriteEEPROM", L::body(), B::counted(5, 3, 2), T::check(), Long, h::writeEeprom},
+    {0x16, "ICC_Reader_ReadFlash", L::body(), B::fixed(5), T::check(), Long, h::readFlash},
     {0xA1, "ICC_Reader_EnterDFU", L::body(), B::fixed(1), T::check(), Long, enterDfu},
     {0xA2, "ICC_Reader_LeaveDFU / ICC_Machine_Reset", L::body(), B::fixed(1), T::check(), Long, leaveDfuOrReset},
-    {0x3F, "ICC_Reader_SetMagCardMode", L::body(), B::fixed(5), T::check(), Long, plainSuccess},
-    {0x3E, "ICC_Reader_GetMagCardMode", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0x30, "Rcard", L::body(), B::fixed(3), T::check(), Long, plainSuccess},
+    {0x3F, "ICC_Reader_SetMagCardMode", L::body(), B::fixed(5), T::check(), Long, h::setMagMode},
+    {0x3E, "ICC_Reader_GetMagCardMode", L::body(), B::fixed(1), T::check(), Long, h::getMagMode},
+    {0x30, "Rcard", L::body(), B::fixed(3), T::check(), Long, h::timedCardRead},
 };
 
 std::size_t countOf(const Body& body, const std::vector<std::uint8_t>& f) {

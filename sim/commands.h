@@ -18,11 +18,19 @@ constexpr std::uint8_t kStatusOk = 0x00;
 // an unknown command code. One value for all of them, like a reader that
 // just says "no"; frames() tells the cases apart for tests.
 constexpr std::uint8_t kStatusRejected = 0x01;
+// Statuses of commands the reader takes but cannot carry out.
+constexpr std::uint8_t kStatusNoCard = 0x02;        // no card in the slot, or no such slot
+constexpr std::uint8_t kStatusCardOff = 0x03;       // the card is not powered
+constexpr std::uint8_t kStatusCardMute = 0x04;      // the card did not answer (it is powered off)
+constexpr std::uint8_t kStatusBadParameter = 0x05;  // outside a store, a mode or kind not known
+constexpr std::uint8_t kStatusTimedOut = 0x06;      // a timed card read saw no card
 
 // What a command hands back; the row decides the reply form.
 struct Reply {
     std::uint8_t status = kStatusOk;
     std::vector<std::uint8_t> data;
+    std::uint64_t workUs = 0;   // device time the command takes (counted)
+    std::uint64_t readyUs = 0;  // of which the reply answers busy (with a clock)
 };
 
 // How the frame's 16-bit length field relates to the body (code and

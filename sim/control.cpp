@@ -4,6 +4,9 @@
 #include <sstream>
 #include <vector>
 
+#include "sim/card_image.h"
+#include "sim/cards.h"
+
 namespace sim {
 namespace {
 
@@ -54,6 +57,35 @@ std::string fail(bool& ok, const std::string& why) {
     ok = false;
     return why;
 }
+
+// What follows the verb, blanks around it dropped (paths, version texts).
+std::string restOf(const std::string& line, const std::string& verb) {
+    std::size_t at = line.find(verb) + verb.size();
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    std::size_t end = line.size();
+    while (end > at && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\r' ||
+                        line[end - 1] == '\n'))
+        --end;
+    return line.substr(at, end - at);
+}
+
+// "card", "psam" or a reader slot code in hex; false when none of them.
+bool slotWord(const std::string& word, std::uint8_t& code) {
+    if (word == "card") {
+        code = kUserSlot;
+        return true;
+    }
+    if (word == "psam") {
+        code = kSam1Slot;
+        return true;
+    }
+    std::vector<std::uint8_t> b;
+    if (!parseHex(word, b) || b.size() != 1) return false;
+    code = b[0];
+    return true;
+}
+
+constexpr std::size_t kMaxText = 200;
 
 }  // namespace
 
@@ -113,7 +145,132 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         reader.scriptRawReports(std::move(reports));
         return "ok";
     }
+    if (verb == "load-card") {
+        const std::string path = restOf(line, verb);
+        if (path.empty()) return fail(ok, "load-card wants a path");
+        std::string error;
+        if (!reader.loadImageFile(path, error)) return fail(ok, error);
+        return "ok";
+    }
+    if (verb == "firmware" || verb == "keypad" || verb == "serial") {
+        const std::string text = restOf(line, verb);
+        if (text.size() > kMaxText) return fail(ok, verb + " text is longer than 200 characters");
+        if (verb == "firmware")
+            reader.setFirmwareVersion(text);
+        else if (verb == "keypad")
+            reader.setKeypadVersion(text);
+        else
+            reader.setSerialNumber(text);
+        return "ok";
+    }
+    if (verb == "csn") {
+        std::string digits;
+        for (std::size_t i = 1; i < words.size(); ++i) digits += words[i];
+        std::vector<std::uint8_t> bytes;
+        if (!parseHex(digits, bytes) || bytes.size() > 64) return fail(ok, "csn wants up to 64 hex bytes");
+        reader.setCsn(std::move(bytes));
+        return "ok";
+    }
+    if (verb == "atr" || verb == "pps") {
+        std::uint8_t code = 0;
+        if (args < 2 || (words[1] != "card" && words[1] != "psam") || !slotWord(words[1], code))
+            return fail(ok, verb + " wants card or psam and a value");
+        card::Card* c = reader.card(code);
+        if (!c) return fail(ok, "no " + words[1] + " to change");
+        std::string digits;
+        const std::size_t from = verb == "pps" && words[2] == "answer" ? 3 : 2;
+        for (std::size_t i = from; i < words.size(); ++i) digits += words[i];
+        std::vector<std::uint8_t> bytes;
+        if (verb == "atr") {
+            if (!parseHex(digits, bytes) || bytes.size() < 2 || bytes.size() > 33)
+                return fail(ok, "an answer to reset is 2 to 33 hex bytes");
+            c->setAnswerToReset(std::move(bytes));
+            return "ok";
+        }
+        if (from == 3) {
+            if (!parseHex(digits, bytes) || bytes.empty() || bytes.size() > 8)
+                return fail(ok, "pps answer wants 1 to 8 hex bytes");
+            c->setPps(card::Pps::Answer, std::move(bytes));
+        } else if (args == 2 && words[2] == "echo") {
+            c->setPps(card::Pps::Echo);
+        } else if (args == 2 && words[2] == "refuse") {
+            c->setPps(card::Pps::Refuse);
+        } else if (args == 2 && words[2] == "mute") {
+            c->setPps(card::Pps::Mute);
+        } else {
+            return fail(ok, "pps wants echo, refuse, mute or answer HEX");
+        }
+        return "ok";
+    }
+    if (verb == "swipe") {
+        int ms = 0;
+        if (args < 2 || !parseCount(words[1], ms)) return fail(ok, "swipe wants milliseconds and hex data");
+        std::string digits;
+        for (std::size_t i = 2; i < words.size(); ++i) digits += words[i];
+        std::vector<std::uint8_t> bytes;
+        if (!parseHex(digits, bytes) || bytes.empty() || bytes.size() > 1024)
+            return fail(ok, "swipe data is 1 to 1024 hex bytes");
+        reader.scriptSwipe(std::move(bytes), static_cast<std::uint32_t>(ms));
+        return "ok";
+    }
+    if (verb == "timing") {
+        int report = 0, character = 0;
+        if (args != 2 || !parseCount(words[1], report) || !parseCount(words[2], character))
+            return fail(ok, "timing wants two counts of microseconds");
+        reader.setTiming({static_cast<std::uint32_t>(report), static_cast<std::uint32_t>(character)});
+        return "ok";
+    }
+    if (verb == "slot?") {
+        std::uint8_t code = 0;
+        if (args != 1 || !slotWord(words[1], code)) return fail(ok, "slot? wants card, psam or a slot code");
+        const SlotInfo info = reader.slot(code);
+        const char* state = info.powered ? "powered" : info.present ? "present" : "empty";
+        return std::string(state) + " " + hex({info.ta1});
+    }
+    if (verb == "eeprom?") {
+        int offset = 0, length = 0;
+        if (args != 2 || !parseCount(words[1], offset) || !parseCount(words[2], length) ||
+            static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > reader.eeprom().size())
+            return fail(ok, "eeprom? wants an offset and a length inside its 2048 bytes");
+        return hex({reader.eeprom().begin() + offset, reader.eeprom().begin() + offset + length});
+    }
     if (args != 0) return fail(ok, "unknown line: " + line);
+    if (verb == "load-sample") {
+        reader.insertImages(card::sampleImages());
+        return "ok";
+    }
+    if (verb == "remove-card" || verb == "remove-psam") {
+        reader.removeCard(verb == "remove-card" ? kUserSlot : kSam1Slot);
+        return "ok";
+    }
+    if (verb == "insert-card" || verb == "insert-psam") {
+        if (!reader.insertCard(verb == "insert-card" ? kUserSlot : kSam1Slot))
+            return fail(ok, "no card to insert: load one first");
+        return "ok";
+    }
+    if (verb == "selected?") {
+        card::Card* c = reader.card(kUserSlot);
+        if (!c) return fail(ok, "no card");
+        const std::string ef = c->currentEf();
+        return c->currentDf() + " " + (ef.empty() ? "-" : ef);
+    }
+    if (verb == "pin?") {
+        auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
+        if (!c) return fail(ok, "no social security card");
+        return std::to_string(c->pinTriesLeft()) + " " + (c->pinVerified() ? "1" : "0");
+    }
+    if (verb == "apdus?") return std::to_string(reader.apduCount());
+    if (verb == "last-apdu?") {
+        if (reader.apduCount() == 0) return "";
+        return hex({reader.lastApduSlot()}) + " " + hex(reader.lastApdu());
+    }
+    if (verb == "last-response?") return hex(reader.lastResponse());
+    if (verb == "mag?") {
+        const auto m = reader.magCardMode();
+        return hex({m[0]}) + " " + hex({m[1], m[2], m[3]});
+    }
+    if (verb == "read-mode?") return hex({reader.readMode()});
+    if (verb == "device-time?") return std::to_string(reader.deviceTimeUs());
     if (verb == "clear") {
         reader.clearObservations();
         return "ok";

@@ -16,6 +16,26 @@
 //   fail-get N              the next N get-report calls fail
 //   clear                   forgets frames, report and cancel counts
 //
+// Cards ("card" is the user slot, "psam" SAM slot 1):
+//   load-card PATH          puts the card and/or PSAM of an image file into
+//                           their slots (sim/card_image.h); the reply names
+//                           the line and the reason when the image is bad
+//   load-sample             the built-in sample card and PSAM, fresh
+//   remove-card / insert-card   takes the card out / puts it back (it keeps
+//   remove-psam / insert-psam     its state meanwhile)
+//   atr card|psam HEX       the answer to reset the card gives from now on
+//   pps card|psam echo|refuse|mute
+//   pps card|psam answer HEX    how the card answers a PPS request
+//
+// The reader's own data:
+//   firmware TEXT           version texts and serial number (the rest of
+//   keypad TEXT               the line, at most 200 characters)
+//   serial TEXT
+//   csn HEX                 the chip serial number
+//   swipe MS HEX...         the next timed card read (Rcard) sees a card MS
+//                           milliseconds after it starts, with these bytes
+//   timing REPORT_US CHAR_US    time of one report and one card character
+//
 // Questions (no change to the reader):
 //   rf?           last RF control mode, decimal: "0", "1", "255" before any
 //   cancels?      "COUNT REASON": cancel requests seen and the last reason
@@ -25,6 +45,17 @@
 //   reports?      "SET FETCHED": reports received and handed out
 //   dfu?          "1" in firmware-update mode, else "0"
 //   resets?       machine resets seen
+//   slot? card|psam|XX   "empty", "present" or "powered", then TA1 in use
+//                        (hex): "powered 11"; XX is a reader slot code in hex
+//   selected?     current DF and EF of the card, "DDF1 EF05" ("-" for no EF)
+//   pin?          "TRIES VERIFIED" of the card's PIN: "3 0"
+//   apdus?        APDUs that reached a card
+//   last-apdu?    "SLOT HEX" of the last of them: "0C 00A4040000", "" if none
+//   last-response?  hex of the card's answer to it, status words included
+//   eeprom? OFFSET LENGTH   hex of the EEPROM bytes there
+//   mag?          magnetic card mode and parameters: "A4 000000"
+//   read-mode?    the last read mode byte, hex
+//   device-time?  device time spent, microseconds
 //
 // Commands answer "ok".
 #pragma once

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
+#include "sim/card_image.h"
 #include "sim/commands.h"
 #include "sim/frames.h"
 #include "sim/state.h"
@@ -23,7 +25,10 @@ void record(ReaderSim::State& s, ReceivedFrame frame) {
 // Queues the reply of the frame just taken; a scripted reply, if any, goes
 // out in its place. Any reply not yet fetched is dropped: the reader answers
 // only its last command.
-void answer(ReaderSim::State& s, std::uint8_t status, const std::vector<std::uint8_t>& data, ReplyForm form) {
+void answer(ReaderSim::State& s, std::uint8_t status, const std::vector<std::uint8_t>& data, ReplyForm form,
+            std::uint64_t workUs = 0, std::uint64_t readyUs = 0) {
+    s.deviceTimeUs += workUs;
+    s.readyAtMs = s.clock ? s.clock->nowMs() + (readyUs + 999) / 1000 : 0;
     std::vector<Report> reports;
     if (!s.scripted.empty()) {
         ReaderSim::State::Scripted next = std::move(s.scripted.front());
@@ -37,9 +42,16 @@ void answer(ReaderSim::State& s, std::uint8_t status, const std::vector<std::uin
     s.busyArmed = 0;
 }
 
+// Reader slot codes of every contact slot.
+const std::uint8_t kSlotCodes[] = {0x0C, 0x11, 0x0D, 0x0E, 0x0F, 0x10, 0x12, 0x13, 0x14, 0x15};
+
 }  // namespace
 
-ReaderSim::ReaderSim() : state_(std::make_unique<State>()) {}
+ReaderSim::ReaderSim() : state_(std::make_unique<State>()) {
+    for (std::uint8_t code : kSlotCodes) state_->slots[code];
+    insertImages(card::sampleImages());
+}
+
 ReaderSim::~ReaderSim() = default;
 
 bool ReaderSim::setFeature(const std::uint8_t* report) {
@@ -49,6 +61,7 @@ bool ReaderSim::setFeature(const std::uint8_t* report) {
         return false;
     }
     ++s.reportsSet;
+    s.deviceTimeUs += s.timing.reportUs;
     switch (s.assembler.feed(report)) {
     case frames::Assembler::Step::More:
         return true;
@@ -74,7 +87,7 @@ bool ReaderSim::setFeature(const std::uint8_t* report) {
         form = d.row->reply;
     }
     record(s, std::move(d.frame));
-    answer(s, reply.status, reply.data, form);
+    answer(s, reply.status, reply.data, form, reply.workUs, reply.readyUs);
     return true;
 }
 
@@ -85,9 +98,13 @@ bool ReaderSim::getFeature(std::uint8_t* report) {
         return false;
     }
     ++s.reportsFetched;
+    s.deviceTimeUs += s.timing.reportUs;
     if (!s.pending.empty()) {
         if (s.busyLeft > 0) {
             --s.busyLeft;
+            s.last = frames::busyReport();
+        } else if (s.clock && s.clock->nowMs() < s.readyAtMs) {
+            // The card is still working on it.
             s.last = frames::busyReport();
         } else {
             s.last = s.pending.front();
@@ -132,10 +149,111 @@ void ReaderSim::clearObservations() {
     s.lastCancelReason = 0;
 }
 
+// --- Cards ------------------------------------------------------------------
+
+void ReaderSim::insertImages(const card::ImageSet& images) {
+    auto put = [&](std::uint8_t code, std::unique_ptr<card::Card> c) {
+        State::Slot& slot = *state_->slot(code);
+        slot.card = std::move(c);
+        slot.inserted = true;
+        slot.powered = false;
+        slot.ppsWindow = false;
+        slot.ta1 = 0x11;
+    };
+    if (images.card) put(kUserSlot, std::make_unique<card::SocialSecurityCard>(*images.card));
+    if (images.psam) put(kSam1Slot, std::make_unique<card::Psam>(*images.psam));
+}
+
+bool ReaderSim::loadImageFile(const std::string& path, std::string& error) {
+    card::ImageSet images;
+    card::LoadError e;
+    if (!card::loadImageFile(path, images, e)) {
+        error = e.message();
+        return false;
+    }
+    insertImages(images);
+    return true;
+}
+
+bool ReaderSim::loadImageText(const std::string& text, std::string& error) {
+    card::ImageSet images;
+    card::LoadError e;
+    if (!card::parseImage(text, images, e)) {
+        error = e.message();
+        return false;
+    }
+    insertImages(images);
+    return true;
+}
+
+void ReaderSim::removeCard(std::uint8_t code) {
+    if (State::Slot* slot = state_->slot(code)) {
+        slot->inserted = false;
+        slot->powered = false;
+        slot->ppsWindow = false;
+    }
+}
+
+bool ReaderSim::insertCard(std::uint8_t code) {
+    State::Slot* slot = state_->slot(code);
+    if (!slot || !slot->card) return false;
+    if (!slot->inserted) {
+        slot->inserted = true;
+        slot->powered = false;
+    }
+    return true;
+}
+
+card::Card* ReaderSim::card(std::uint8_t code) {
+    State::Slot* slot = state_->slot(code);
+    return slot ? slot->card.get() : nullptr;
+}
+
+SlotInfo ReaderSim::slot(std::uint8_t code) const {
+    SlotInfo info;
+    if (const State::Slot* slot = state_->slot(code)) {
+        info.present = slot->card && slot->inserted;
+        info.powered = info.present && slot->powered;
+        info.ta1 = slot->ta1;
+    }
+    return info;
+}
+
+// --- The reader's own data ----------------------------------------------------
+
+void ReaderSim::setFirmwareVersion(const std::string& text) { state_->firmware = text; }
+void ReaderSim::setKeypadVersion(const std::string& text) { state_->keypad = text; }
+void ReaderSim::setSerialNumber(const std::string& text) { state_->serial = text; }
+void ReaderSim::setCsn(std::vector<std::uint8_t> csn) { state_->csn = std::move(csn); }
+const std::vector<std::uint8_t>& ReaderSim::eeprom() const { return state_->eeprom; }
+const std::vector<std::uint8_t>& ReaderSim::flash() const { return state_->flash; }
+std::uint8_t ReaderSim::readMode() const { return state_->readMode; }
+std::array<std::uint8_t, 4> ReaderSim::magCardMode() const { return state_->magMode; }
+
+void ReaderSim::scriptSwipe(std::vector<std::uint8_t> data, std::uint32_t delayMs) {
+    state_->swipes.push_back({std::move(data), delayMs});
+}
+
+// --- Timing -------------------------------------------------------------------
+
+void ReaderSim::setTiming(const Timing& timing) { state_->timing = timing; }
+Timing ReaderSim::timing() const { return state_->timing; }
+void ReaderSim::setClock(platform::Clock* clock) {
+    state_->clock = clock;
+    state_->readyAtMs = 0;
+}
+std::uint64_t ReaderSim::deviceTimeUs() const { return state_->deviceTimeUs; }
+
+// --- Observation ----------------------------------------------------------------
+
 std::uint8_t ReaderSim::rfMode() const { return state_->rfMode; }
 int ReaderSim::cancelCount() const { return state_->cancels; }
 std::uint8_t ReaderSim::lastCancelReason() const { return state_->lastCancelReason; }
 bool ReaderSim::inDfu() const { return state_->dfu; }
 int ReaderSim::resetCount() const { return state_->resets; }
+std::uint8_t ReaderSim::lastApduSlot() const { return state_->lastApduSlot; }
+const std::vector<std::uint8_t>& ReaderSim::lastApdu() const { return state_->lastApdu; }
+const std::vector<std::uint8_t>& ReaderSim::lastResponse() const { return state_->lastResponse; }
+std::size_t ReaderSim::apduCount() const { return state_->apdus; }
 
 }  // namespace sim

@@ -12,7 +12,16 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class Clock;
+}
+
 namespace sim {
+
+namespace card {
+class Card;
+struct ImageSet;
+}  // namespace card
 
 using Report = std::array<std::uint8_t, 33>;
 
@@ -29,6 +38,26 @@ struct ReceivedFrame {
 };
 
 // How the reader lays reply data into reports.
+// Reader slot codes of the contact slots (the caller's slot 1 and 17).
+constexpr std::uint8_t kUserSlot = 0x0C;
+constexpr std::uint8_t kSam1Slot = 0x0D;
+
+// How long the device takes. Only counted, unless the reader has a clock:
+// then a reply the card is still working on answers busy until the clock
+// reaches the time it is ready.
+struct Timing {
+    std::uint32_t reportUs = 1000;  // one feature report either way (a USB full-speed frame)
+    std::uint32_t charUs = 1250;    // one character to or from a card at the reset rate
+                                    // (12 etu of 372 clocks at 3.57 MHz); PPS speeds it up
+};
+
+// A contact slot as the reader sees it.
+struct SlotInfo {
+    bool present = false;  // a card is in the slot
+    bool powered = false;
+    std::uint8_t ta1 = 0x11;  // transmission rate in use, coded as TA1 (Fi/Di)
+};
+
 enum class ReplyForm {
     Long,   // length in bytes 4..5, data from byte 6; multi-report beyond 27 bytes
     Short,  // length in byte 4, data from byte 5; one report
@@ -38,6 +67,8 @@ enum class ReplyForm {
 
 class ReaderSim {
 public:
+    // A new reader holds the built-in sample card in the user slot and the
+    // sample PSAM in SAM slot 1, both unpowered.
     ReaderSim();
     ~ReaderSim();
     ReaderSim(const ReaderSim&) = delete;
@@ -69,6 +100,46 @@ public:
     void failSets(int n);
     void failGets(int n);
 
+    // --- Cards ------------------------------------------------------------
+    // Puts the card and/or PSAM of an image set into their slots (fresh,
+    // unpowered); a slot the set says nothing about keeps its card.
+    void insertImages(const card::ImageSet& images);
+    // The same from an image file or text; false with a message naming the
+    // line and the reason when the image is not good, the slots unchanged.
+    bool loadImageFile(const std::string& path, std::string& error);
+    bool loadImageText(const std::string& text, std::string& error);
+    // Takes the card out of the slot; it waits beside the reader, keeping
+    // its state (PIN tries and so on), until insertCard puts it back.
+    void removeCard(std::uint8_t slot = kUserSlot);
+    // False when the slot never had a card.
+    bool insertCard(std::uint8_t slot = kUserSlot);
+    // The card of a slot, in it or beside it; nullptr when none.
+    card::Card* card(std::uint8_t slot = kUserSlot);
+    SlotInfo slot(std::uint8_t slot) const;
+
+    // --- The reader's own data ------------------------------------------
+    void setFirmwareVersion(const std::string& text);
+    void setKeypadVersion(const std::string& text);
+    void setSerialNumber(const std::string& text);
+    void setCsn(std::vector<std::uint8_t> csn);
+    const std::vector<std::uint8_t>& eeprom() const;  // 2048 bytes
+    const std::vector<std::uint8_t>& flash() const;   // 64 KiB
+    std::uint8_t readMode() const;                    // last 0x7C mode byte
+    // 0xA4 or 0xA5, then the three parameter bytes.
+    std::array<std::uint8_t, 4> magCardMode() const;
+    // The next timed card read (Rcard) sees a card `delayMs` after it starts,
+    // and answers with `data`. Reads without a scripted card run out.
+    void scriptSwipe(std::vector<std::uint8_t> data, std::uint32_t delayMs);
+
+    // --- Timing ----------------------------------------------------------
+    void setTiming(const Timing& timing);
+    Timing timing() const;
+    // The device clock that busy answers are measured on; nullptr (the
+    // default) answers every reply at once. The caller keeps ownership.
+    void setClock(platform::Clock* clock);
+    // Device time spent so far: report transfers, card characters, waits.
+    std::uint64_t deviceTimeUs() const;
+
     // --- Observation ----------------------------------------------------
     // Frames received, good and bad, oldest first; a long-running reader
     // keeps only the latest few thousand (older ones go in batches of 1024).
@@ -84,6 +155,11 @@ public:
     std::uint8_t lastCancelReason() const;
     bool inDfu() const;                      // between EnterDFU and LeaveDFU
     int resetCount() const;                  // machine resets (0xA2 outside DFU mode)
+    // The last APDU that reached a card, its slot code and the card's answer.
+    std::uint8_t lastApduSlot() const;
+    const std::vector<std::uint8_t>& lastApdu() const;
+    const std::vector<std::uint8_t>& lastResponse() const;
+    std::size_t apduCount() const;
 
     struct State;  // defined by the implementation; command rows work on it
 

@@ -4,9 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <deque>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "sim/cards.h"
 #include "sim/frames.h"
 #include "sim/reader_sim.h"
 
@@ -20,6 +25,46 @@ struct ReaderSim::State {
     bool dfu = false;
     int resets = 0;
     std::uint8_t readMode = 0;  // ICC_Reader_Auto / SetDeviceReadMode
+
+    // --- Contact slots ---------------------------------------------------
+    struct Slot {
+        std::unique_ptr<card::Card> card;  // in the slot or beside it
+        bool inserted = false;
+        bool powered = false;
+        bool ppsWindow = false;  // from reset to the first exchange
+        std::uint8_t ta1 = 0x11;
+        std::uint8_t cpuParams[2] = {0, 0};  // ICC_SetCpupara, passed through
+    };
+    std::map<std::uint8_t, Slot> slots;  // by reader slot code, bit 7 clear
+    std::uint8_t lastApduSlot = 0;
+    std::vector<std::uint8_t> lastApdu, lastResponse;
+    std::size_t apdus = 0;
+
+    // --- The reader's own data -------------------------------------------
+    std::string firmware = "VMK-R3 V2.17 20240510";
+    // Longer than one report on purpose: its reply spans two.
+    std::string keypad = "VMK-KP16 V1.3.2 secure keypad 20231128";
+    std::string serial = "VK3A2405170031";
+    std::vector<std::uint8_t> csn = {0x56, 0x4D, 0x4B, 0x03, 0x24, 0x05, 0x17, 0x31};
+    std::vector<std::uint8_t> eeprom = std::vector<std::uint8_t>(2048, 0xFF);
+    std::vector<std::uint8_t> flash = std::vector<std::uint8_t>(0x10000, 0xFF);
+    std::array<std::uint8_t, 4> magMode = {0xA4, 0x00, 0x00, 0x00};
+    struct Swipe {
+        std::vector<std::uint8_t> data;
+        std::uint32_t delayMs = 0;
+    };
+    std::deque<Swipe> swipes;
+
+    // --- Timing ----------------------------------------------------------
+    Timing timing;
+    platform::Clock* clock = nullptr;
+    std::uint64_t readyAtMs = 0;  // the pending reply answers busy until then
+    std::uint64_t deviceTimeUs = 0;
+
+    Slot* slot(std::uint8_t code) {
+        auto it = slots.find(code & 0x7F);
+        return it == slots.end() ? nullptr : &it->second;
+    }
 
     // --- Transport -------------------------------------------------------
     struct Scripted {

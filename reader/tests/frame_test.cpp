@@ -254,6 +254,18 @@ TEST_F(Frames, TimedWaitCancelsOnTheReaderWhenTheBudgetRunsOut) {
     }
 }
 
+// The reply that comes with the fetch that uses up the budget is kept.
+TEST_F(Frames, TimedWaitKeepsAReplyThatArrivesWithTheLastFetch) {
+    reader->answerBusy(1);
+    reader->scriptReply(0x00, {0x11, 0x22});
+    ask();
+    std::uint8_t out[2];
+    int len = 0;
+    ASSERT_EQ(vomek::readReplyTimed(handle, out, sizeof out, len, 0), 0);
+    EXPECT_EQ(len, 2);
+    EXPECT_EQ(reader->cancelCount(), 0);
+}
+
 TEST_F(Frames, TimedWaitReturnsAReplyThatComesInTime) {
     reader->answerBusy(4);
     reader->scriptReply(0x00, counting(30));

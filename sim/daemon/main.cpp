@@ -4,6 +4,7 @@
 //
 //   qx-simd [--port N] [--port-file PATH] [--devices N]
 //           [--identity VID:PID]... [--other VID:PID]...
+//           [--card PATH] [--timing REPORT_US:CHAR_US]
 //
 // --devices N         N readers (default 1); 0 is a machine without reader
 // --identity VID:PID  identity of the next reader, in order (hex); readers
@@ -12,6 +13,12 @@
 // --other VID:PID     a HID device that is not a reader, listed after them
 // --port N            0 (default) picks a free port
 // --port-file PATH    where to write the port once listening
+// --card PATH         card image (sim/card_image.h) for every reader, in
+//                     place of the built-in sample where it says so; a bad
+//                     image stops the daemon with its line and reason
+// --timing R:C        microseconds per report and per card character, on
+//                     the real clock: replies the card is still working on
+//                     answer busy until it is done
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -29,6 +36,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/clock.h"
+#include "sim/card_image.h"
 #include "sim/control.h"
 #include "sim/reader_sim.h"
 #include "sim/wire.h"
@@ -175,10 +184,20 @@ bool writePortFile(const std::string& path, unsigned port) {
     return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+bool parseTiming(const char* text, sim::Timing& t) {
+    unsigned long report = 0, character = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%lu:%lu%c", &report, &character, &tail) != 2 || report > 1000000 || character > 1000000)
+        return false;
+    t.reportUs = static_cast<std::uint32_t>(report);
+    t.charUs = static_cast<std::uint32_t>(character);
+    return true;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: qx-simd [--port N] [--port-file PATH] [--devices N] [--identity VID:PID]... "
-                 "[--other VID:PID]...\n");
+                 "[--other VID:PID]... [--card PATH] [--timing REPORT_US:CHAR_US]\n");
     return 2;
 }
 
@@ -189,6 +208,10 @@ int main(int argc, char** argv) {
     long readers = 1;
     std::string portFile;
     std::vector<Device> identities, others;
+    sim::card::ImageSet images;
+    bool haveImages = false;
+    sim::Timing timing;
+    bool timed = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return usage();
@@ -206,6 +229,16 @@ int main(int argc, char** argv) {
         } else if (arg == "--other") {
             if (!parseIdentity(value, d)) return usage();
             others.push_back(std::move(d));
+        } else if (arg == "--card") {
+            sim::card::LoadError error;
+            if (!sim::card::loadImageFile(value, images, error)) {
+                std::fprintf(stderr, "qx-simd: %s: %s\n", value, error.message().c_str());
+                return 2;
+            }
+            haveImages = true;
+        } else if (arg == "--timing") {
+            if (!parseTiming(value, timing)) return usage();
+            timed = true;
         } else {
             return usage();
         }
@@ -216,6 +249,11 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < count; ++i) {
         Device d = i < identities.size() ? std::move(identities[i]) : Device{};
         d.reader = std::make_unique<sim::ReaderSim>();
+        if (haveImages) d.reader->insertImages(images);
+        if (timed) {
+            d.reader->setTiming(timing);
+            d.reader->setClock(&platform::systemClock());
+        }
         devices.push_back(std::move(d));
     }
     for (auto& d : others) devices.push_back(std::move(d));

@@ -177,6 +177,11 @@ Bytes smallestFrameFor(const sim::CommandRow& row) {
         body[row.body.countAt] = 1;
     }
     if (row.body.kind == sim::Body::Kind::Iso15693Param) body[1] = 0x01;
+    // Rows that name a contact slot take the user slot; the others that check
+    // their parameters get good ones.
+    if ((row.code >= 0x72 && row.code <= 0x78) || row.code == 0x7A) body[1] = 0x0C;
+    if (row.code == 0x30) body[1] = 0x01;
+    if (row.code == 0x3F) body[1] = 0xA4;  // magnetic card mode 1
     int field = -1;
     if (row.length.kind == sim::Length::Kind::Constant) field = row.length.value;
     if (row.trailer.kind == sim::Trailer::Kind::FixedOne) return {0x00, 0x02, 0x08, 0x00, 0x01, 0x00, row.code, 0x01};
@@ -194,6 +199,10 @@ TEST(CommandTable, EveryRowIsReachableAndAnswers) {
     for (const sim::CommandRow& row : sim::commandTable()) {
         SCOPED_TRACE(std::string(row.names) + " code " + std::to_string(row.code));
         sim::ReaderSim sim;
+        // A powered card for the APDU carriers, a card to swipe for the timed read.
+        powerOn(sim, 0x0C);
+        sim.scriptSwipe({0x3B}, 0);
+        sim.clearObservations();
         send(sim, smallestFrameFor(row));
         ASSERT_EQ(sim.frames().size(), 1u);
         EXPECT_TRUE(sim.frames()[0].checkOk);
@@ -244,10 +253,17 @@ TEST(Commands, ResetFrameLeavesDfuModeElseResets) {
     EXPECT_EQ(sim.resetCount(), 2);
 }
 
-TEST(Commands, ApduCarriersAnswerNormalProcessingInTheirForm) {
+TEST(Commands, ApduCarriersAnswerInTheirForm) {
     sim::ReaderSim sim;
-    send(sim, frame({0x72, 0x0C, 0x00, 0x00, 0x84, 0x00, 0x00, 0x08}));
-    EXPECT_EQ(fetchLong(sim).data, (Bytes{0x90, 0x00}));
+    powerOn(sim, 0x0C);
+    // GET CHALLENGE: eight bytes and 90 00, by either carrier.
+    for (std::uint8_t code : {0x72, 0x78}) {
+        send(sim, frame({code, 0x0C, 0x00, 0x00, 0x84, 0x00, 0x00, 0x08}));
+        const HostReply reply = fetchLong(sim);
+        EXPECT_EQ(reply.status, 0x00);
+        ASSERT_EQ(reply.data.size(), 10u);
+        EXPECT_EQ(Bytes(reply.data.end() - 2, reply.data.end()), (Bytes{0x90, 0x00}));
+    }
     send(sim, frame({0x86, 0x00, 0x00, 0x00, 0x84, 0x00, 0x00, 0x08}));
     sim::Report r{};
     sim.getFeature(r.data());

@@ -26,6 +26,8 @@ TEST(Reassembly, FramesOfAnyLengthComeBackWhole) {
         SCOPED_TRACE(c.total);
         for (std::uint8_t fill : {0x00, 0xEE}) {  // stale bytes behind the last report's data
             sim::ReaderSim sim;
+            ASSERT_EQ(powerOn(sim, 0x0C).status, 0x00);
+            sim.clearObservations();
             const Bytes f = apduFrame(c.total);
             ASSERT_EQ(split(f, fill).size(), c.reports);
             send(sim, f, fill);
@@ -38,9 +40,12 @@ TEST(Reassembly, FramesOfAnyLengthComeBackWhole) {
             EXPECT_EQ(got.body, Bytes(f.begin() + 6, f.end() - 1));
             EXPECT_EQ(got.raw, Bytes(f.begin() + 2, f.end()));
             EXPECT_EQ(sim.reportsSet(), c.reports);
+            // The card got the APDU whole: class 40 is not one of its own
+            // (and no APDU at all is too short).
             const HostReply reply = fetchLong(sim);
             EXPECT_EQ(reply.status, 0x00);
-            EXPECT_EQ(reply.data, (Bytes{0x90, 0x00}));
+            EXPECT_EQ(reply.data, c.total == 10 ? (Bytes{0x67, 0x00}) : (Bytes{0x6E, 0x00}));
+            EXPECT_EQ(sim.lastApdu(), Bytes(f.begin() + 9, f.end() - 1));
         }
     }
 }

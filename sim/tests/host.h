@@ -107,6 +107,34 @@ inline HostReply fetchLong(sim::ReaderSim& sim, int maxBusy = 50) {
     return h;
 }
 
+// Reads a short-form reply (power-on): one report, length in byte 4,
+// data from byte 5.
+inline HostReply fetchShort(sim::ReaderSim& sim) {
+    HostReply h;
+    sim::Report r{};
+    sim.getFeature(r.data());
+    h.fetches = 1;
+    h.reports.push_back(r);
+    h.status = r[3];
+    h.data.assign(r.begin() + 5, r.begin() + 5 + std::min<std::size_t>(r[4], 28));
+    return h;
+}
+
+// Cold (0x74, mode 0x13) or warm (0x75, mode 0x40) reset of a slot; the reply
+// data is the answer to reset.
+inline HostReply powerOn(sim::ReaderSim& sim, std::uint8_t slot, bool cold = true) {
+    send(sim, frame({static_cast<std::uint8_t>(cold ? 0x74 : 0x75), slot, static_cast<std::uint8_t>(cold ? 0x13 : 0x40)}));
+    return fetchShort(sim);
+}
+
+// One APDU through ICC_Reader_Application's frame (0x72, slot, 0x00, APDU).
+inline HostReply transmit(sim::ReaderSim& sim, std::uint8_t slot, const Bytes& apdu, std::uint8_t code = 0x72) {
+    Bytes body = {code, slot, 0x00};
+    body.insert(body.end(), apdu.begin(), apdu.end());
+    send(sim, frame(body));
+    return fetchLong(sim);
+}
+
 inline Bytes seq(std::size_t n, std::uint8_t start = 0) {
     Bytes b(n);
     for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(start + i);

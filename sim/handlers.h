@@ -1,0 +1,38 @@
+// Command rows with behaviour of their own, by family; the table in
+// commands.cpp names them. Not for use outside sim/.
+#pragma once
+
+#include "sim/commands.h"
+#include "sim/state.h"
+
+namespace sim::handlers {
+
+using State = ReaderSim::State;
+using Frame = ReceivedFrame;
+
+// Contact slots (slot_commands.cpp).
+Reply powerOn(State&, const Frame&);          // 0x74 cold, 0x75 hot
+Reply powerOff(State&, const Frame&);         // 0x73
+Reply contactApdu(State&, const Frame&);      // 0x72, 0x78
+Reply setCpuParams(State&, const Frame&);     // 0x76
+Reply setSlotParams(State&, const Frame&);    // 0x7A
+Reply contactInfo(State&, const Frame&);      // 0x7F
+Reply contactlessInfo(State&, const Frame&);  // 0x8F
+
+// The reader's own data (device_commands.cpp).
+Reply firmwareVersion(State&, const Frame&);  // 0x10
+Reply keypadVersion(State&, const Frame&);    // 0x15, length 1
+Reply csn(State&, const Frame&);              // 0x11
+Reply serialNumber(State&, const Frame&);     // 0x14
+Reply readEeprom(State&, const Frame&);       // 0xA3
+Reply writeEeprom(State&, const Frame&);      // 0xA4
+Reply readFlash(State&, const Frame&);        // 0x16
+Reply writeFlash(State&, const Frame&);       // 0x15, length 5 + n
+Reply setMagMode(State&, const Frame&);       // 0x3F
+Reply getMagMode(State&, const Frame&);       // 0x3E
+Reply timedCardRead(State&, const Frame&);    // 0x30
+
+// Time of n characters to or from the card in a slot at its rate.
+std::uint64_t cardCharsUs(const State&, const State::Slot&, std::size_t n);
+
+}  // namespace sim::handlers
