@@ -19,10 +19,10 @@ std::size_t badLength(const unsigned char* p, std::size_t left, bool fromUtf8) {
             n = 3;
         else if (p[0] >= 0xF0 && p[0] <= 0xF4)
             n = 4;
-        if (n > left) return 1;
-        for (std::size_t i = 1; i < n; ++i)
-            if ((p[i] & 0xC0) != 0x80) return 1;
-        return n;
+        // A sequence cut short is one bad character with what there is of it.
+        std::size_t i = 1;
+        while (i < n && i < left && (p[i] & 0xC0) == 0x80) ++i;
+        return i;
     }
     // GBK: a lead byte 81..FE takes a trail byte 40..FE with it.
     if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F) return 2;

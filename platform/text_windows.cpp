@@ -20,10 +20,10 @@ std::size_t charLength(const unsigned char* p, std::size_t left, bool utf8) {
             n = 3;
         else if (p[0] >= 0xF0 && p[0] <= 0xF4)
             n = 4;
-        if (n > left) return 1;
-        for (std::size_t i = 1; i < n; ++i)
-            if ((p[i] & 0xC0) != 0x80) return 1;
-        return n;
+        // A sequence cut short is one bad character with what there is of it.
+        std::size_t i = 1;
+        while (i < n && i < left && (p[i] & 0xC0) == 0x80) ++i;
+        return i;
     }
     if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F) return 2;
     return 1;
@@ -59,19 +59,19 @@ bool fromWide(UINT page, const std::wstring& in, std::string& out) {
 
 bool convert(UINT to, UINT from, const std::string& in, std::string& out) {
     std::wstring wide;
-    if (toWide(from, in.data(), in.size(), wide)) return fromWide(to, wide, out);
-    // Something did not decode: go character by character.
+    if (toWide(from, in.data(), in.size(), wide) && fromWide(to, wide, out)) return true;
+    // Something did not convert: go character by character, so that each bad
+    // one costs one '?' (a character beyond the BMP is two wide characters).
     out.clear();
     std::size_t at = 0;
     while (at < in.size()) {
         const std::size_t n =
             charLength(reinterpret_cast<const unsigned char*>(in.data()) + at, in.size() - at, from == CP_UTF8);
         std::string piece;
-        if (toWide(from, in.data() + at, n, wide))
-            fromWide(to, wide, piece);
+        if (toWide(from, in.data() + at, n, wide) && fromWide(to, wide, piece))
+            out += piece;
         else
-            piece = "?";
-        out += piece;
+            out += '?';
         at += n;
     }
     return false;

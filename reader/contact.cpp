@@ -213,9 +213,12 @@ VOMEK_API int VOMEK_CALL ICC_Reader_Auto(int handle, unsigned char mode) { retur
 
 // Also exported as ICC_PassSetKeyLen: the reader needs neither.
 VOMEK_API int VOMEK_CALL ICC_Reader_ChangeSlot(int, int) { return 0; }
-#ifndef _WIN32
-VOMEK_API int VOMEK_CALL ICC_PassSetKeyLen(int, int) __attribute__((alias("ICC_Reader_ChangeSlot")));
+#ifdef _WIN32
+#define CHANGE_SLOT_SYMBOL "ICC_Reader_ChangeSlot@8"  // as __stdcall decorates it
+#else
+#define CHANGE_SLOT_SYMBOL "ICC_Reader_ChangeSlot"
 #endif
+VOMEK_API int VOMEK_CALL ICC_PassSetKeyLen(int, int) __attribute__((alias(CHANGE_SLOT_SYMBOL), nothrow));
 
 VOMEK_API int VOMEK_CALL ICC_PosBeep(int handle, unsigned char parameter) { return run(handle, kBeep, {parameter}); }
 

@@ -15,7 +15,8 @@
 //   pps echo|refuse|mute    how the card answers a PPS request (default echo;
 //   pps answer HEX            refuse: FF 00 FF, keeping the default rate;
 //                             mute: no answer; answer: exactly these bytes)
-//   pin DIGITS [tries N]    the holder's PIN (2..12 digits), tries left (default 3)
+//   pin DIGITS [tries N]    the holder's PIN (2..12 digits) and its tries (1..15,
+//                           default 3)
 //   df LABEL [fid XXXX] [name VALUE] [in PARENT]
 //                           a directory, under PARENT (a label; default MF,
 //                           which always exists as 3F00). Without fid, a
@@ -35,11 +36,14 @@
 //                           two bytes hex); kept for authentication
 //
 // Contents of the file declared last:
-//   rec TAG [LEN] VALUE     tlv: record TAG (hex) with a value of LEN bytes
-//                           (default: the card's file map). Text is padded
-//                           with zeros; hex alone must fill the record.
-//   rec TAG composite       tlv: a composite record; its sub-items follow:
-//   sub CODE [LEN] VALUE      one sub-item (tag CODE), LEN as for rec
+//   rec TAG[/LEN] VALUE     tlv: record TAG (hex) with a value of LEN bytes
+//                           (decimal; default: the card's file map, else the
+//                           length of a hex value). Text is padded with
+//                           zeros; hex alone must fill the record. A value
+//                           has at most 254 bytes.
+//   rec TAG[/LEN] composite tlv: a composite record; its sub-items follow,
+//   sub CODE[/LEN] VALUE      each tag CODE, LEN as for rec; the record's
+//                             length, if known, must come out right
 //   row N FIELD...          rows: row N (1, 2, ... in order), one word per
 //                           field: text padded, hex exact
 //   data VALUE              binary: appended
@@ -52,6 +56,7 @@
 //   df DDF1 name "sx1.sh.社会保障"
 //   ef EF05 tlv
 //   rec 07 "K70315826"
+//   rec 50/4 "ab"           # a tag the file map does not know
 //   df DF04 in DDF1
 //   ef EF15 rows
 //   row 1 0101 "1"

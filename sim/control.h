@@ -14,7 +14,8 @@
 //                           reports, 66 hex digits (33 bytes) each
 //   fail-set N              the next N set-report calls fail
 //   fail-get N              the next N get-report calls fail
-//   clear                   forgets frames, report and cancel counts
+//   clear                   forgets frames, report, cancel and APDU counts,
+//                           the last APDU and the device time
 //
 // Cards ("card" is the user slot, "psam" SAM slot 1):
 //   load-card PATH          puts the card and/or PSAM of an image file into

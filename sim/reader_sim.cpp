@@ -147,6 +147,11 @@ void ReaderSim::clearObservations() {
     s.reportsFetched = 0;
     s.cancels = 0;
     s.lastCancelReason = 0;
+    s.apdus = 0;
+    s.lastApduSlot = 0;
+    s.lastApdu.clear();
+    s.lastResponse.clear();
+    s.deviceTimeUs = 0;
 }
 
 // --- Cards ------------------------------------------------------------------

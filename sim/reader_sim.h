@@ -146,8 +146,8 @@ public:
     const std::vector<ReceivedFrame>& frames() const;
     std::size_t reportsSet() const;
     std::size_t reportsFetched() const;
-    // Forgets frames, report counts and cancel counts; the reader's state
-    // (RF mode, DFU mode) stays.
+    // Forgets frames, report, cancel and APDU counts, the last APDU and the
+    // device time; the reader's state (RF mode, DFU mode, cards) stays.
     void clearObservations();
 
     std::uint8_t rfMode() const;             // last RF control mode, 0xFF before any

@@ -18,6 +18,7 @@ public:
     ~SimHidBackend() override;
 
     // Adds a reader with this identity; devices enumerate in the order added.
+    // It holds the built-in sample card and PSAM (see ReaderSim).
     ReaderSim& addReader(std::uint16_t vendor = 0x072F, std::uint16_t product = 0x90D5);
     // Adds a HID device that is not a reader (it answers every report with zeros).
     void addOtherDevice(std::uint16_t vendor, std::uint16_t product);

@@ -21,13 +21,14 @@ std::vector<std::uint8_t> apduOf(const Frame& f) {
 // The card's answer to a PPS request, as the card is set to give it.
 Reply pps(State& s, State::Slot& slot, const std::vector<std::uint8_t>& request) {
     Reply r;
+    // PPSS, PPS0, PPS1..3 as PPS0's bits 5..7 announce them, PCK; the XOR of
+    // them all is 0.
     std::uint8_t check = 0;
     for (std::uint8_t b : request) check ^= b;
-    // PPSS, PPS0, optional PPS1..3 and PCK; the XOR of them all is 0.
-    const std::size_t want = 3 + ((request.size() > 1) ? ((request[1] >> 4) & 1) + ((request[1] >> 5) & 1) +
-                                                              ((request[1] >> 6) & 1)
-                                                        : 0);
-    const bool wellFormed = request.size() >= 3 && request.size() == want && check == 0;
+    std::size_t want = 3;
+    if (request.size() > 1)
+        for (int bit = 4; bit <= 6; ++bit) want += (request[1] >> bit) & 1;
+    const bool wellFormed = request.size() == want && check == 0;
     card::Pps mode = slot.card->ppsMode();
     if (!wellFormed) mode = card::Pps::Mute;  // a card keeps silent at a garbled request
     switch (mode) {

@@ -1,6 +1,9 @@
 // The control line vocabulary.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "sim/control.h"
 #include "sim/tests/host.h"
 
@@ -102,6 +105,118 @@ TEST(Control, LinesNotUnderstoodChangeNothing) {
     EXPECT_EQ(reply.fetches, 1);
     EXPECT_EQ(reply.status, 0x00);
     EXPECT_TRUE(reply.data.empty());
+}
+
+TEST(Control, CardLinesChangeAndShowTheSlots) {
+    sim::ReaderSim sim;
+    EXPECT_EQ(run(sim, "slot? card"), "present 11");
+    EXPECT_EQ(run(sim, "slot? psam"), "present 11");
+    EXPECT_EQ(run(sim, "slot? 11"), "empty 11");
+    EXPECT_EQ(run(sim, "apdus?"), "0");
+    EXPECT_EQ(run(sim, "last-apdu?"), "");
+
+    powerOn(sim, 0x0C);
+    transmit(sim, 0x0C, {0x00, 0xA4, 0x04, 0x00, 0x0F, 0x73, 0x78, 0x31, 0x2E, 0x73, 0x68, 0x2E, 0xC9, 0xE7, 0xBB, 0xE1,
+                         0xB1, 0xA3, 0xD5, 0xCF});
+    transmit(sim, 0x0C, {0x00, 0xA4, 0x00, 0x00, 0x02, 0xEF, 0x05});
+    transmit(sim, 0x0C, {0x00, 0x20, 0x00, 0x00, 0x03, 0x99, 0x99, 0x99});
+    EXPECT_EQ(run(sim, "slot? card"), "powered 11");
+    EXPECT_EQ(run(sim, "selected?"), "DDF1 EF05");
+    EXPECT_EQ(run(sim, "pin?"), "2 0");
+    EXPECT_EQ(run(sim, "apdus?"), "3");
+    EXPECT_EQ(run(sim, "last-apdu?"), "0C 0020000003999999");
+    EXPECT_EQ(run(sim, "last-response?"), "63C2");
+    EXPECT_EQ(run(sim, "clear"), "ok");
+    EXPECT_EQ(run(sim, "apdus?"), "0");
+    EXPECT_EQ(run(sim, "last-apdu?"), "");
+    EXPECT_EQ(run(sim, "slot? card"), "powered 11") << "the cards are state, not observations";
+
+    EXPECT_EQ(run(sim, "remove-card"), "ok");
+    EXPECT_EQ(run(sim, "slot? card"), "empty 11");
+    EXPECT_NE(powerOn(sim, 0x0C).status, 0x00);
+    EXPECT_EQ(run(sim, "insert-card"), "ok");
+    EXPECT_EQ(run(sim, "pin?"), "2 0") << "the same card came back";
+    EXPECT_EQ(run(sim, "remove-psam"), "ok");
+    EXPECT_EQ(run(sim, "slot? 0D"), "empty 11");
+    EXPECT_EQ(run(sim, "insert-psam"), "ok");
+
+    EXPECT_EQ(run(sim, "atr card 3B 10 96"), "ok");
+    EXPECT_EQ(powerOn(sim, 0x0C).data, (Bytes{0x3B, 0x10, 0x96}));
+    EXPECT_EQ(run(sim, "pps card answer FF1096"), "ok");
+    EXPECT_EQ(transmit(sim, 0x0C, {0xFF, 0x10, 0x96, 0x79}).data, (Bytes{0xFF, 0x10, 0x96}));
+    EXPECT_EQ(run(sim, "pps card mute"), "ok");
+    powerOn(sim, 0x0C);
+    EXPECT_NE(transmit(sim, 0x0C, {0xFF, 0x10, 0x96, 0x79}).status, 0x00);
+
+    EXPECT_EQ(run(sim, "load-sample"), "ok");
+    EXPECT_EQ(run(sim, "pin?"), "3 0");
+    EXPECT_EQ(powerOn(sim, 0x0C).data.size(), 13u);
+}
+
+TEST(Control, LoadCardReadsAFileOrSaysWhereItIsWrong) {
+    sim::ReaderSim sim;
+    const std::string path = testing::TempDir() + "qx-control-test.card";
+    {
+        std::ofstream out(path);
+        out << "[psam]\natr 3B 00\n";
+    }
+    EXPECT_EQ(run(sim, "load-card   " + path + "  "), "ok");
+    EXPECT_EQ(powerOn(sim, 0x0D).data, (Bytes{0x3B, 0x00}));
+    {
+        std::ofstream out(path);
+        out << "[psam]\natr 3B 00\nef 0015 binary\ndata 12 3\n";
+    }
+    EXPECT_EQ(run(sim, "load-card " + path, false), "line 4: '3' is neither text in quotes nor hex");
+    std::remove(path.c_str());
+    EXPECT_NE(run(sim, "load-card " + path, false).find("cannot read"), std::string::npos);
+    run(sim, "load-card", false);
+}
+
+TEST(Control, DeviceLines) {
+    sim::ReaderSim sim;
+    EXPECT_EQ(run(sim, "serial SN 0001 A"), "ok");
+    send(sim, frame({0x14}));
+    EXPECT_EQ(fetchLong(sim).data, (Bytes{'S', 'N', ' ', '0', '0', '0', '1', ' ', 'A'}));
+    EXPECT_EQ(run(sim, "firmware V9"), "ok");
+    EXPECT_EQ(run(sim, "keypad K9"), "ok");
+    send(sim, frame({0x15}));
+    EXPECT_EQ(fetchLong(sim).data, (Bytes{'K', '9'}));
+    EXPECT_EQ(run(sim, "csn 0102 03"), "ok");
+    send(sim, frame({0x11}));
+    EXPECT_EQ(fetchLong(sim).data, (Bytes{1, 2, 3}));
+
+    send(sim, frame({0xA4, 0x10, 0x00, 0x02, 0x00, 0xAB, 0xCD}));
+    EXPECT_EQ(run(sim, "eeprom? 15 4"), "FFABCDFF");
+    EXPECT_EQ(run(sim, "mag?"), "A4 000000");
+    send(sim, frame({0x3F, 0xA5, 0x01, 0x02, 0x03}));
+    EXPECT_EQ(run(sim, "mag?"), "A5 010203");
+    send(sim, frame({0x7C, 0x03}));
+    EXPECT_EQ(run(sim, "read-mode?"), "03");
+
+    EXPECT_EQ(run(sim, "swipe 0 3B 3F"), "ok");
+    send(sim, frame({0x30, 0x01, 0x05}));
+    EXPECT_EQ(fetchLong(sim).data, (Bytes{0x3B, 0x3F}));
+    EXPECT_EQ(run(sim, "timing 10 0"), "ok");
+    const std::string before = run(sim, "device-time?");
+    send(sim, frame({0x10}));
+    fetchLong(sim);
+    EXPECT_EQ(std::stoul(run(sim, "device-time?")) - std::stoul(before), 20u);
+}
+
+TEST(Control, CardAndDeviceLinesNotUnderstood) {
+    sim::ReaderSim sim;
+    for (const std::string& line : std::vector<std::string>{"slot?", "slot? sam", "slot? 0C 0D", "atr", "atr card", "atr reader 3B00", "atr card 3B", "atr card zz",
+          "pps card", "pps card loud", "pps psam answer", "pps card echo now", "swipe", "swipe 10", "swipe x 00",
+          "swipe 10 0", "timing 1", "timing a b", "eeprom? 2000 100", "eeprom? 0", "csn zz", "insert-card now",
+          "remove-card 1", "serial " + std::string(201, 'x')}) {
+        SCOPED_TRACE(line);
+        run(sim, line, false);
+    }
+    EXPECT_EQ(powerOn(sim, 0x0C).data.size(), 13u);
+    sim::ReaderSim empty;
+    empty.removeCard();
+    run(empty, "remove-card");
+    EXPECT_EQ(run(empty, "insert-card"), "ok");
 }
 
 }  // namespace

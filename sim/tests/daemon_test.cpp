@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "sim/tests/host.h"
 #include "sim/wire.h"
@@ -33,8 +34,13 @@ protected:
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
-            execl(QX_SIMD_PATH, "qx-simd", "--port-file", portFile_.c_str(), "--devices", "2", "--identity",
-                  "72e:90d4", "--other", "046D:C077", static_cast<char*>(nullptr));
+            std::vector<std::string> args = {"qx-simd", "--port-file", portFile_, "--devices", "2", "--identity",
+                                             "72e:90d4", "--other", "046D:C077"};
+            for (const std::string& a : extraArgs()) args.push_back(a);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            execv(QX_SIMD_PATH, argv.data());
             _exit(127);
         }
         const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -45,6 +51,9 @@ protected:
         }
         ASSERT_GT(port_, 0) << "qx-simd did not write its port";
     }
+
+    // Options beyond the two readers and the other device every test gets.
+    virtual std::vector<std::string> extraArgs() { return {}; }
 
     void TearDown() override {
         if (pid_ > 0) stop();
@@ -188,6 +197,54 @@ TEST_F(Daemon, OversizedPayloadClosesTheConnectionOnly) {
     close(fd);
 }
 
+// Both readers start with the card of an image file and run on the real
+// clock with one millisecond per card character.
+class DaemonWithCard : public Daemon {
+protected:
+    std::vector<std::string> extraArgs() override {
+        image_ = testing::TempDir() + "qx-simd-test.card";
+        std::ofstream out(image_);
+        out << "[card]\natr 3B 02 51 52\n";
+        return {"--card", image_, "--timing", "0:1000"};
+    }
+    void TearDown() override {
+        Daemon::TearDown();
+        std::remove(image_.c_str());
+    }
+    std::string image_;
+};
+
+TEST_F(DaemonWithCard, ReadersHoldTheImagesCardAndAnswerBusyWhileItWorks) {
+    const int fd = connectToDaemon();
+    ASSERT_GE(fd, 0);
+    Bytes report = frame({0x74, 0x0C, 0x13});
+    report.resize(33);
+    EXPECT_TRUE(ask(fd, sim::wire::kSetFeature, 1, report).ok);
+    const Answer atr = ask(fd, sim::wire::kGetFeature, 1, {});
+    ASSERT_EQ(atr.payload.size(), 33u);
+    EXPECT_EQ(atr.payload[3], 0x00);
+    EXPECT_EQ(Bytes(atr.payload.begin() + 4, atr.payload.begin() + 9), (Bytes{4, 0x3B, 0x02, 0x51, 0x52}));
+    EXPECT_EQ(control(fd, 1, "slot? psam"), "present 11") << "the image has no PSAM: the sample's stays";
+
+    // A 200-byte APDU and its 2-byte answer: 202 ms of card time.
+    Bytes body = {0x72, 0x0C, 0x00, 0x00, 0xCA, 0x00, 0x00, 0xC3};
+    body.resize(203, 0x00);
+    const auto reports = split(frame(body));
+    const auto start = Clock::now();
+    for (const auto& r : reports) EXPECT_TRUE(ask(fd, sim::wire::kSetFeature, 1, Bytes(r.begin(), r.end())).ok);
+    Answer got = ask(fd, sim::wire::kGetFeature, 1, {});
+    ASSERT_EQ(got.payload.size(), 33u);
+    EXPECT_EQ(got.payload[3], 0x16) << "the card is still working";
+    while (got.payload.size() == 33u && got.payload[3] == 0x16 && Clock::now() - start < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        got = ask(fd, sim::wire::kGetFeature, 1, {});
+    }
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
+    ASSERT_EQ(got.payload.size(), 33u);
+    EXPECT_EQ(Bytes(got.payload.begin() + 3, got.payload.begin() + 8), (Bytes{0x00, 2, 0, 0x6D, 0x00}));
+    close(fd);
+}
+
 TEST(DaemonOptions, BadArgumentsAreRefused) {
     for (const char* arg : {"--devices", "--identity", "--port"}) {
         for (const char* value : {"x", "-1", "1:2:3"}) {
@@ -205,6 +262,30 @@ TEST(DaemonOptions, BadArgumentsAreRefused) {
             EXPECT_EQ(WEXITSTATUS(status), 2);
         }
     }
+}
+
+TEST(DaemonOptions, ABadCardImageStopsTheDaemon) {
+    const std::string image = testing::TempDir() + "qx-simd-bad.card";
+    {
+        std::ofstream out(image);
+        out << "[card]\natr 3B 02 51\n";
+    }
+    for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
+             {"--card", image}, {"--card", image + ".missing"}, {"--timing", "1"}, {"--timing", "1:x"}}) {
+        SCOPED_TRACE(extra[0] + " " + extra[1]);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execl(QX_SIMD_PATH, "qx-simd", "--port-file", "/nonexistent/dir/port", extra[0].c_str(), extra[1].c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+    }
+    std::remove(image.c_str());
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST(Text, WhatDoesNotConvertBecomesOneQuestionMarkAndIsReported) {
         {"a sequence cut short keeps the ASCII after it", true, "\xE5\xBC(", "?("},
         {"cut off at the end", true, "ab\xE5", "ab?"},
         {"a lead byte without its trail", false, "\xD5", "?"},
-        {"a lead byte before ASCII keeps the ASCII", false, "\xD5" "A", "?A"},
-        {"0x80 is no GBK character", false, "x\x80y", "x?y"},
+        {"a lead byte before ASCII keeps the ASCII", false, "\xD5" "1", "?1"},
+        {"0xFF is no GBK byte", false, "x\xFFy", "x?y"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
