@@ -1,0 +1,74 @@
+// Trelda.dll and Vomek.dll as a counter application under Windows uses
+// them, against the simulator daemon and its sample card.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cardtx/trelda.h"
+#include "sim/winshim/sim_control.h"
+
+namespace {
+
+struct Result {
+    int status;
+    std::string data, msg;
+};
+
+Result run(const char* code, const std::string& input = "") {
+    char data[1024] = {}, msg[1024] = {};
+    input.copy(data, sizeof data - 1);
+    int status = Run(code, data, msg);
+    return {status, data, msg};
+}
+
+TEST(TreldaOnWindows, CounterSessionOnTheSampleCard) {
+    Result r = run("0");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.data, "<DATA>QX</DATA>");
+
+    r = run("1001");
+    ASSERT_EQ(r.status, 0) << r.msg;
+    EXPECT_EQ(r.data, "<DATA>100</DATA>");
+
+    r = run("1000");
+    ASSERT_EQ(r.status, 0) << r.msg;
+    EXPECT_EQ(r.data, "<DATA>3B69000080564D535343333031</DATA>");
+
+    r = run("2004");
+    ASSERT_EQ(r.status, 0) << r.msg;
+    EXPECT_EQ(r.data,
+              "<DATA><C01>61010000D15600000586321045279013</C01><C02>3</C02><C03>3.00</C03>"
+              "<C04>610100000000201803000001</C04><C05>20210315</C05><C06>20310314</C06>"
+              "<C07>K70315826</C07></DATA>");
+
+    r = run("2005");
+    ASSERT_EQ(r.status, 0) << r.msg;
+    // The name comes back in GBK.
+    EXPECT_EQ(r.data,
+              "<DATA><C01>610103197809132471</C01><C02>\xB3\xCC\xD4\xB6\xD6\xDB</C02><C03></C03>"
+              "<C04>1</C04><C05>\x01</C05><C06>610103</C06><C07>19780913</C07></DATA>");
+
+    r = run("2003");
+    ASSERT_EQ(r.status, 0) << r.msg;
+    EXPECT_EQ(r.data, "<DATA>DAZ1VK3A2405170031</DATA>");
+
+    r = run("1002");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.data, "<DATA>00</DATA>");
+}
+
+TEST(TreldaOnWindows, MissingCardAndClosedReaderAreReported) {
+    ASSERT_EQ(run("1001").status, 0);
+    ASSERT_EQ(winshim::simControl("remove-card"), 1);
+    Result r = run("1000");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.data, "<DATA>99</DATA>");
+    EXPECT_EQ(r.msg, "-4");
+    ASSERT_EQ(winshim::simControl("insert-card"), 1);
+    run("1002");
+    r = run("2003");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.msg, "<DATA>99</DATA>") << "the reader is closed";
+}
+
+}  // namespace
