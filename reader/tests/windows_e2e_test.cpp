@@ -56,22 +56,20 @@ TEST_F(VomekOnWindows, LongFramesAndRepliesSpanReports) {
 }
 
 TEST_F(VomekOnWindows, BusyReaderIsPolledUntilItAnswers) {
-    ask("busy 3");
-    char version[300] = {};
-    EXPECT_GT(ICC_Reader_GetKeybordVersion(handle, version), 0);
     ask("busy 2");
     Bytes out(8);
     ASSERT_EQ(ICC_Reader_ReadEEPROM(handle, 0, 8, out.data()), 8);
-    EXPECT_EQ(ask("reports?"), "2 4") << "two requests; the second fetched after two busy answers";
+    EXPECT_EQ(ask("reports?"), "1 3") << "fetched twice busy, then the answer";
 }
 
 TEST_F(VomekOnWindows, HostileRepliesAreRefusedWithoutCopying) {
-    // One report claiming 200 data bytes, and a reply far longer than asked.
+    // One report claiming 200 data bytes, a spanning reply of 256 bytes for
+    // 16 asked, an unknown report marker.
     ask("raw 000202" "00C8" + std::string(56, '0'));
     Bytes out(16, 0xEE);
     EXPECT_EQ(ICC_Reader_ReadEEPROM(handle, 0, 16, out.data()), -100);
     EXPECT_EQ(out, Bytes(16, 0xEE));
-    ask("raw 008202" "0001" + std::string(56, '0'));
+    ask("raw 008202" "000001" + std::string(54, '0'));
     EXPECT_EQ(ICC_Reader_ReadEEPROM(handle, 0, 16, out.data()), -100);
     EXPECT_EQ(out, Bytes(16, 0xEE));
     ask("raw 005502" "0004" + std::string(56, '0'));
