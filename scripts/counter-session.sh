@@ -13,4 +13,4 @@ scripts/install-deps.sh --native-only
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j "$(nproc 2>/dev/null || echo 2)" --target qxrun Kestrin >/dev/null
 
-exec build/linux/bin/qxrun $device 0 1001 1002 "$@"
+exec build/linux/bin/qxrun $device --session "$@"

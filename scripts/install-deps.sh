@@ -3,14 +3,22 @@
 # from Debian's packages. Quick when everything is already there.
 set -euo pipefail
 
-packages=(
+# --native-only: what the native build needs, without the Windows
+# toolchain and wine.
+native=(
     cmake g++ make
     googletest libgtest-dev libgmock-dev
     libgcrypt20-dev
-    g++-mingw-w64-i686 mingw-w64-tools libgcrypt-mingw-w64-dev
-    wine wine32:i386
     locales
 )
+windows=(
+    g++-mingw-w64-i686 mingw-w64-tools libgcrypt-mingw-w64-dev
+    wine wine32:i386
+)
+packages=("${native[@]}")
+if [ "${1:-}" != "--native-only" ]; then
+    packages+=("${windows[@]}")
+fi
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -25,7 +33,7 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
     echo "install-deps: installing ${missing[*]}"
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    if [ "${1:-}" != "--native-only" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
         as_root dpkg --add-architecture i386
     fi
     export DEBIAN_FRONTEND=noninteractive

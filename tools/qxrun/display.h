@@ -3,7 +3,6 @@
 
 #include <string>
 
-// The GBK text as the terminal shows it (UTF-8 on Linux; unchanged on
-// Windows, whose console speaks the ANSI code page). Bytes that do not
-// convert are shown as \xNN.
+// The GBK text as the terminal shows it: UTF-8 on Linux ('?' for what does
+// not convert); unchanged on Windows, whose console speaks the ANSI code page.
 std::string forTerminal(const std::string& gbk);

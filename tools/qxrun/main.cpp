@@ -1,11 +1,14 @@
 // qxrun: runs transactions of the transaction library and prints status,
 // result and message of each.
 //
-//   qxrun [--sim] CODE[=INPUT] ...
+//   qxrun [--sim] [--card FILE] [--pin DIGITS] [--show-pin] CODE[=INPUT] ...
+//   qxrun [--sim] [--pin DIGITS] [--show-pin] --session
 //
 // The transactions run in order in one process, so a session opens the
 // reader first (1001) and closes it last (1002). With --sim a simulated
-// reader stands in for the real one.
+// reader stands in for the one on USB; --pin is what its keypad types when
+// a transaction asks for the PIN. PINs are masked in what is printed
+// unless --show-pin is given.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,39 +16,96 @@
 
 #include "cardtx/trelda.h"
 #include "display.h"
+#include "pin_prompt.h"
+#include "sim/control.h"
 #include "sim/sim_backend.h"
 
 namespace {
 
 constexpr std::size_t kBufferSize = 4096;
-
-void usage() {
-    std::fputs(
-        "usage: qxrun [--sim] CODE[=INPUT] ...\n"
-        "  Runs each transaction code in order and prints its status, data and message.\n"
-        "  --sim   use the simulated reader instead of the one on USB\n"
-        "example: qxrun --sim 0 1001 1002\n",
-        stderr);
-}
+constexpr const char* kPrevious = "@previous";  // the input is the last step's result
 
 struct Step {
     std::string code;
     std::string input;
+    const char* note = "";
 };
+
+// A counter's day in short: identify, open, read, write, PIN, close.
+std::vector<Step> counterSession(const std::string& pin) {
+    std::string other = pin == "654321" ? "123456" : "654321";
+    return {
+        {"0", "", "identify the library"},
+        {"1001", "", "open the reader"},
+        {"1000", "", "power the holder's card"},
+        {"2000", "", "PSAM public data"},
+        {"2003", "", "reader serial number"},
+        {"2001", "", "card number"},
+        {"2002", "", "social security number"},
+        {"2004", "", "card identification data"},
+        {"2005", "", "holder's basic data"},
+        {"8001", "", "bank card number"},
+        {"3001", "<DF01><EF07><C1>1</C1></EF07></DF01>", "write DF01 EF07"},
+        {"4004", "", "PIN from the keypad"},
+        {"4001", kPrevious, "verify that PIN"},
+        {"4002", "<OLD>" + pin + "</OLD><NEW>" + other + "</NEW>", "change the PIN"},
+        {"4002", "<OLD>" + other + "</OLD><NEW>" + pin + "</NEW>", "change it back"},
+        {"1002", "", "close the reader"},
+    };
+}
+
+bool carriesPin(const std::string& code) {
+    return code == "4001" || code == "4002" || code == "4004" || code == "7005" || code == "9999";
+}
+
+// Digits inside element values become '*'; the plain result envelopes
+// carry no PIN and stay readable.
+std::string masked(const std::string& text) {
+    if (text == "<DATA>00</DATA>" || text == "<DATA>99</DATA>" || text == "<Data>00</Data>") return text;
+    std::string out = text;
+    bool inValue = false;
+    for (char& c : out) {
+        if (c == '>') inValue = true;
+        else if (c == '<') inValue = false;
+        else if (inValue && c >= '0' && c <= '9') c = '*';
+    }
+    return out;
+}
+
+void usage() {
+    std::fputs(
+        "usage: qxrun [--sim] [--card FILE] [--pin DIGITS] [--show-pin] CODE[=INPUT] ...\n"
+        "       qxrun [--sim] [--pin DIGITS] [--show-pin] --session\n"
+        "  Runs each transaction code in order and prints its status, data and message.\n"
+        "  --sim       use the simulated reader instead of the one on USB\n"
+        "  --card      the simulated reader's card image (default: the built-in sample)\n"
+        "  --pin       digits the simulated keypad types when asked (default 123456)\n"
+        "  --show-pin  print PINs as they are\n"
+        "  --session   a scripted counter session: reads, a write, PIN verify and change\n"
+        "example: qxrun --sim 0 1001 2004 1002\n",
+        stderr);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool simulate = false;
+    bool simulate = false, showPin = false, session = false;
+    std::string pin = "123456", cardFile;
     std::vector<Step> steps;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--sim") {
             simulate = true;
+        } else if (arg == "--show-pin") {
+            showPin = true;
+        } else if (arg == "--session") {
+            session = true;
+        } else if ((arg == "--pin" || arg == "--card") && i + 1 < argc) {
+            (arg == "--pin" ? pin : cardFile) = argv[++i];
         } else if (arg == "-h" || arg == "--help") {
             usage();
             return 0;
-        } else if (!arg.empty() && arg[0] == '-' && arg.size() > 1 && !(arg[1] >= '0' && arg[1] <= '9')) {
+        } else if (!arg.empty() && arg[0] == '-' && !(arg.size() > 1 && arg[1] >= '0' && arg[1] <= '9')) {
             usage();
             return 2;
         } else {
@@ -53,6 +113,7 @@ int main(int argc, char** argv) {
             steps.push_back({arg.substr(0, eq), eq == std::string::npos ? "" : arg.substr(eq + 1)});
         }
     }
+    if (session) steps = counterSession(pin);
     if (steps.empty()) {
         usage();
         return 2;
@@ -60,26 +121,43 @@ int main(int argc, char** argv) {
 
     sim::SimHidBackend simulated;
     if (simulate) {
-        simulated.addReader();
+        sim::ReaderSim& reader = simulated.addReader();
+        std::string error;
+        if (!cardFile.empty() && !reader.loadImageFile(cardFile, error)) {
+            std::fprintf(stderr, "qxrun: %s: %s\n", cardFile.c_str(), error.c_str());
+            return 2;
+        }
+        bool ok = false;
+        sim::control(reader, "pinpad digits " + pin, ok);
         platform::setHidBackend(&simulated);
     }
+    PinPromptClock prompt(platform::systemClock());
+    platform::setClock(&prompt);
 
     int failures = 0;
+    std::string previous;
     for (const Step& step : steps) {
-        if (step.input.size() >= kBufferSize) {
+        std::string input = step.input == kPrevious ? previous : step.input;
+        if (input.size() >= kBufferSize) {
             std::printf("Run %s: input longer than %zu bytes, not run\n", step.code.c_str(), kBufferSize - 1);
             ++failures;
             continue;
         }
         std::vector<char> data(kBufferSize, '\0'), msg(kBufferSize, '\0');
-        std::memcpy(data.data(), step.input.c_str(), step.input.size() + 1);
+        std::memcpy(data.data(), input.c_str(), input.size() + 1);
+        if (*step.note) std::printf("-- %s\n", step.note);
         int status = Run(step.code.c_str(), data.data(), msg.data());
+        prompt.finish();
         data.back() = msg.back() = '\0';
+        previous = data.data();
+        std::string shown = forTerminal(data.data());
+        if (!showPin && carriesPin(step.code)) shown = masked(shown);
         std::printf("Run %s  status %d\n", step.code.c_str(), status);
-        std::printf("  data: %s\n", forTerminal(data.data()).c_str());
+        std::printf("  data: %s\n", shown.c_str());
         if (msg[0] != '\0') std::printf("  msg:  %s\n", forTerminal(msg.data()).c_str());
         if (status != 0) ++failures;
     }
+    platform::setClock(nullptr);
     platform::setHidBackend(nullptr);
     return failures == 0 ? 0 : 1;
 }
