@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/text.h"
+#include "platform/text_sequences.h"
 
 namespace platform {
 namespace {
@@ -8,26 +9,6 @@ namespace {
 // Chinese (simplified) GBK, named explicitly: the ANSI code page of the
 // machine may be anything.
 constexpr UINT kGbk = 936;
-
-// Length of the character that starts at p (1 when it does not look like
-// one), so that a bad sequence costs one '?' and never the ASCII after it.
-std::size_t charLength(const unsigned char* p, std::size_t left, bool utf8) {
-    if (utf8) {
-        std::size_t n = 1;
-        if (p[0] >= 0xC2 && p[0] <= 0xDF)
-            n = 2;
-        else if (p[0] >= 0xE0 && p[0] <= 0xEF)
-            n = 3;
-        else if (p[0] >= 0xF0 && p[0] <= 0xF4)
-            n = 4;
-        // A sequence cut short is one bad character with what there is of it.
-        std::size_t i = 1;
-        while (i < n && i < left && (p[i] & 0xC0) == 0x80) ++i;
-        return i;
-    }
-    if (p[0] >= 0x81 && p[0] <= 0xFE && left >= 2 && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F) return 2;
-    return 1;
-}
 
 // Strict decoding of a whole piece; false when any byte is not valid.
 bool toWide(UINT page, const char* p, std::size_t n, std::wstring& out) {
@@ -66,7 +47,7 @@ bool convert(UINT to, UINT from, const std::string& in, std::string& out) {
     std::size_t at = 0;
     while (at < in.size()) {
         const std::size_t n =
-            charLength(reinterpret_cast<const unsigned char*>(in.data()) + at, in.size() - at, from == CP_UTF8);
+            undecodableLength(reinterpret_cast<const unsigned char*>(in.data()) + at, in.size() - at, from == CP_UTF8);
         std::string piece;
         if (toWide(from, in.data() + at, n, wide) && fromWide(to, wide, piece))
             out += piece;
@@ -81,17 +62,5 @@ bool convert(UINT to, UINT from, const std::string& in, std::string& out) {
 
 bool utf8ToGbk(const std::string& utf8, std::string& gbk) { return convert(kGbk, CP_UTF8, utf8, gbk); }
 bool gbkToUtf8(const std::string& gbk, std::string& utf8) { return convert(CP_UTF8, kGbk, gbk, utf8); }
-
-std::string utf8ToGbk(const std::string& utf8) {
-    std::string out;
-    utf8ToGbk(utf8, out);
-    return out;
-}
-
-std::string gbkToUtf8(const std::string& gbk) {
-    std::string out;
-    gbkToUtf8(gbk, out);
-    return out;
-}
 
 }  // namespace platform

@@ -29,14 +29,7 @@ protected:
     static Bytes apduFrame(std::uint8_t slotCode, const Bytes& apdu, std::uint8_t code = 0x72) {
         Bytes body{code, slotCode, 0x00};
         body.insert(body.end(), apdu.begin(), apdu.end());
-        Bytes f{0x00, 0x02, 0x08, 0x00, static_cast<std::uint8_t>(body.size() & 0xFF),
-                static_cast<std::uint8_t>(body.size() >> 8)};
-        f.insert(f.end(), body.begin(), body.end());
-        std::uint8_t x = 0;
-        for (std::size_t i = 2; i < f.size(); ++i) x ^= f[i];
-        f.push_back(x);
-        if (f.size() > 33) f[1] = 0x82;
-        return f;
+        return frameOf(body);
     }
 
     static const Bytes& fieldOff() {

@@ -5,23 +5,12 @@
 
 #include "reader/frame.h"
 #include "reader/vomek.h"
-#include "reader_fixture.h"
+#include "opened_reader.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-class Frames : public ReaderTest {
+class Frames : public OpenedReader {
 protected:
-    void SetUp() override {
-        ReaderTest::SetUp();
-        reader = &devices.addReader();
-        handle = ICC_Reader_Open("USB1");
-        ASSERT_GT(handle, 0);
-        reader->clearObservations();
-        clock.resetCounters();
-    }
-
     // A flash write of n data bytes: body = code, offset, length, data.
     static Bytes flashWrite(std::size_t n) {
         Bytes body = {0x15, 0x00, 0x00, static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8)};
@@ -29,26 +18,11 @@ protected:
         return body;
     }
 
-    static Bytes counting(std::size_t n) {
-        Bytes b(n);
-        std::iota(b.begin(), b.end(), std::uint8_t{1});
-        return b;
-    }
-
     // Sends a command the reader answers from its script.
     void ask() {
         Bytes f = vomek::requestFrame({0x15});
         ASSERT_EQ(vomek::sendFrame(handle, f), 0);
     }
-
-    static sim::Report report(std::initializer_list<std::uint8_t> head) {
-        sim::Report r{};
-        std::copy(head.begin(), head.end(), r.begin());
-        return r;
-    }
-
-    sim::ReaderSim* reader = nullptr;
-    int handle = 0;
 };
 
 TEST_F(Frames, RequestFrameLayoutAndCheckByte) {

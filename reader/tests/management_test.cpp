@@ -17,14 +17,7 @@ protected:
         Bytes body{code, static_cast<std::uint8_t>(offset & 0xFF), static_cast<std::uint8_t>(offset >> 8),
                    static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8)};
         body.insert(body.end(), data.begin(), data.end());
-        Bytes f{0x00, 0x02, 0x08, 0x00, static_cast<std::uint8_t>(body.size() & 0xFF),
-                static_cast<std::uint8_t>(body.size() >> 8)};
-        f.insert(f.end(), body.begin(), body.end());
-        std::uint8_t x = 0;
-        for (std::size_t i = 2; i < f.size(); ++i) x ^= f[i];
-        f.push_back(x);
-        if (f.size() > 33) f[1] = 0x82;
-        return f;
+        return frameOf(body);
     }
 };
 

@@ -51,6 +51,17 @@ protected:
     static Bytes frame(std::initializer_list<std::uint8_t> body) {
         return frame(static_cast<std::uint8_t>(body.size()), body);
     }
+    // A request of any length, as its first report marks it.
+    static Bytes frameOf(const Bytes& body) {
+        Bytes f{0x00, 0x02, 0x08, 0x00, static_cast<std::uint8_t>(body.size() & 0xFF),
+                static_cast<std::uint8_t>(body.size() >> 8)};
+        f.insert(f.end(), body.begin(), body.end());
+        std::uint8_t x = 0;
+        for (std::size_t i = 2; i < f.size(); ++i) x ^= f[i];
+        f.push_back(x);
+        if (f.size() > 33) f[1] = 0x82;
+        return f;
+    }
 
     static sim::Report report(std::initializer_list<std::uint8_t> head) {
         sim::Report r{};
