@@ -8,11 +8,6 @@
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -static")
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " -static -static-libgcc -static-libstdc++")
 string(APPEND CMAKE_MODULE_LINKER_FLAGS " -static -static-libgcc -static-libstdc++")
-# gcc 12 for i686 warns falsely about inserting a range into a short
-# std::vector once optimised (-Warray-bounds); a warning, not an error.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options(-Wno-error=array-bounds)
-endif()
 # Windows names libraries "X.dll", not "libX.dll".
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 set(CMAKE_SHARED_MODULE_PREFIX "")
