@@ -39,8 +39,11 @@ std::vector<std::uint8_t> selectCommand(const char* name, std::uint8_t p1) {
         c.insert(c.end(), text::kDdf1Name, text::kDdf1Name + text::kDdf1NameLength);
         return c;
     }
+    // A name shorter than four characters is read up to its end only.
+    char digits[4] = {};
+    for (std::size_t i = 0; i < sizeof digits && name[i] != '\0'; ++i) digits[i] = name[i];
     unsigned char id[2] = {};
-    HexToBytes(id, name, 4);
+    HexToBytes(id, digits, 4);
     return {0x00, 0xA4, p1, 0x00, 0x02, id[0], id[1]};
 }
 
