@@ -14,6 +14,11 @@ std::string Answer::data() const {
     return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
 }
 
+std::string Answer::dataHex(bool upper) const {
+    std::string all = hex(upper);
+    return all.substr(0, all.size() >= 4 ? all.size() - 4 : 0);
+}
+
 std::string Answer::hex(bool upper) const {
     static const char upperDigits[] = "0123456789ABCDEF";
     static const char lowerDigits[] = "0123456789abcdef";

@@ -27,6 +27,9 @@ struct Answer {
     std::string data() const;
     // Every response byte as hex digits (status words included).
     std::string hex(bool upper = true) const;
+    // The response without the status words as hex digits: values are cut
+    // from this, so a short answer never passes its status words off as data.
+    std::string dataHex(bool upper = true) const;
 };
 
 Answer sendApdu(int slot, const std::vector<std::uint8_t>& apdu);

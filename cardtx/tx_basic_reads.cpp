@@ -45,7 +45,7 @@ void appendItem(int n, const std::string& value) {
 enum class Render {
     Text,      // bytes from offset 2 of the response data, up to the first zero
     Bytes,     // bytes from offset 2, zero bytes included
-    UpperHex,  // hex digits of the whole answer from digit 5 on
+    UpperHex,  // hex digits of the response data from digit 5 on
     LowerHex,
 };
 
@@ -78,8 +78,8 @@ std::string rendered(const Answer& a, const FixedRead& r) {
     switch (r.render) {
     case Render::Text: return slice(untilZero(a.data()), 2, r.count);
     case Render::Bytes: return slice(a.data(), 2, r.count);
-    case Render::UpperHex: return slice(a.hex(true), 4, r.count);
-    case Render::LowerHex: return slice(a.hex(false), 4, r.count);
+    case Render::UpperHex: return slice(a.dataHex(true), 4, r.count);
+    case Render::LowerHex: return slice(a.dataHex(false), 4, r.count);
     }
     return {};
 }
@@ -127,7 +127,7 @@ int powerOnUserCard(char* data, char* msg) {
         std::strcpy(msg, text::kCardBlank);
         return kFailed;
     }
-    s.cardIdCode = slice(id.hex(true), 4, 32);
+    s.cardIdCode = slice(id.dataHex(true), 4, 32);
     resultText() += s.atrHex;
     return finish(data);
 }
@@ -146,7 +146,7 @@ int readPsamData(char* data, char* msg) {
         std::strcpy(msg, text::kPsamBlank);
         return kFailed;
     }
-    resultText() += pub.hex(true).substr(0, 2 * static_cast<std::size_t>(pub.length() - 2));
+    resultText() += pub.dataHex(true);
     return finish(data);
 }
 

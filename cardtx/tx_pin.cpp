@@ -62,7 +62,7 @@ bool refreshCardIdCode() {
     sendApdu(kUserSlot, selectCommand("EF05"));
     Answer id = sendApdu(kUserSlot, readRecordByTag(0x01, 0x12));
     if (!id.ok()) return false;
-    session().cardIdCode = slice(id.hex(false), 4, 32);
+    session().cardIdCode = slice(id.dataHex(false), 4, 32);
     return true;
 }
 
