@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "sim/card_map.h"
+#include "sim/keys/scheme.h"
 
 namespace sim::card {
 
@@ -172,6 +173,7 @@ public:
             error.reason = why;
             return false;
         }
+        if (!deriveKeys(error)) return false;
         if (!result_.card && !result_.psam) {
             error.line = 0;
             error.reason = "no [card] or [psam] section";
@@ -236,10 +238,12 @@ private:
             errorLine_ = sectionLine_;
             return fail(why, "the card has no atr");
         }
-        if (isCard_)
+        if (isCard_) {
             result_.card = image_;
-        else
+            cardImage_ = image_;
+        } else {
             result_.psam = image_;
+        }
         image_.reset();
         return true;
     }
@@ -459,11 +463,61 @@ private:
         Bytes id, value;
         if (w.size() < 3 || w[1].quoted || !parseHexWord(w[1].text, id) || id.size() > 2)
             return fail(why, "key wants an id (one or two hex bytes) and a value");
-        if (!hexValue(w, 2, value, why)) return false;
         const std::uint16_t k = id.size() == 1 ? id[0] : static_cast<std::uint16_t>(id[0] << 8 | id[1]);
         auto& keys = image_->nodes[static_cast<std::size_t>(df_)].keys;
         if (keys.count(k)) return fail(why, "key " + w[1].text + " appears twice in this directory");
+        if (!w[2].quoted && w[2].text == "from") {
+            Bytes master;
+            if (!isCard_) return fail(why, "only a card derives its keys ('from' is for [card])");
+            if (w.size() != 4 || w[3].quoted || !parseHexWord(w[3].text, master) || master.size() != 2)
+                return fail(why, "key ID from P1P2 names a PSAM master key by two hex bytes");
+            derived_.push_back({df_, k, static_cast<std::uint16_t>(master[0] << 8 | master[1]), line_});
+            keys[k] = Bytes(16, 0x00);  // filled in once the whole file is read
+            return true;
+        }
+        if (!hexValue(w, 2, value, why)) return false;
         keys[k] = value;
+        return true;
+    }
+
+    // The card's keys named by a PSAM master: K2 of the key scheme
+    // (sim/keys/scheme.h), from the card's ATR and identification code.
+    bool deriveKeys(LoadError& error) {
+        if (derived_.empty()) return true;
+        Image& card = *cardImage_;
+        const Image* psam = result_.psam ? result_.psam.get() : sampleImages().psam.get();
+        auto failAt = [&](int line, const std::string& reason) {
+            error.line = line;
+            error.reason = reason;
+            return false;
+        };
+        const Bytes* id = nullptr;
+        for (const Node& n : card.nodes) {
+            if (n.isDf() || n.label != "EF05" || n.parent < 0 ||
+                card.nodes[static_cast<std::size_t>(n.parent)].label != "DDF1")
+                continue;
+            for (const Record& r : n.records)
+                if (r.tag == 0x01 && r.bytes.size() >= 5) id = &r.bytes;
+        }
+        if (!id) return failAt(derived_.front().line, "derived keys need the card identification code (DDF1 EF05 record 01)");
+        if (card.atr.size() < 8) return failAt(derived_.front().line, "derived keys need an answer to reset of 8 bytes or more");
+        keys::Block tail{};
+        std::copy(card.atr.end() - 8, card.atr.end(), tail.begin());
+        const keys::Block idBlock = keys::idBlock(id->data() + 2);
+        for (const Derived& d : derived_) {
+            const Bytes* master = nullptr;
+            if (psam)
+                for (const Node& n : psam->nodes) {
+                    auto it = n.keys.find(d.master);
+                    if (it != n.keys.end() && it->second.size() == 16) master = &it->second;
+                }
+            if (!master)
+                return failAt(d.line, "the PSAM has no 16-byte master key " + hex2(d.master >> 8) + hex2(d.master & 0xFF));
+            keys::Key m{};
+            std::copy(master->begin(), master->end(), m.begin());
+            const keys::Key k2 = keys::cardKey(m, tail, idBlock);
+            card.nodes[static_cast<std::size_t>(d.df)].keys[d.id] = Bytes(k2.begin(), k2.end());
+        }
         return true;
     }
 
@@ -623,6 +677,14 @@ private:
         return true;
     }
 
+    struct Derived {
+        int df;
+        std::uint16_t id;
+        std::uint16_t master;
+        int line;
+    };
+    std::vector<Derived> derived_;
+    std::shared_ptr<Image> cardImage_;
     ImageSet result_;
     std::shared_ptr<Image> image_;
     bool isCard_ = false;

@@ -33,7 +33,18 @@
 //                           card's file map when omitted
 //     binary [SIZE]         transparent data; SIZE pads with zeros
 //   key ID HEX              a key of the directory declared last (ID one or
-//                           two bytes hex); kept for authentication
+//                           two bytes hex): a PSAM's master key (ID = the P1 P2
+//                           that names it), or a card's own key (K2 of the
+//                           key scheme, sim/keys/scheme.h) used as it is
+//   key ID from P1P2        [card] only: the card's key ID derived from the
+//                           PSAM master key P1P2 (of this file's PSAM, else
+//                           the built-in sample PSAM), the card's ATR tail and
+//                           its identification code (DDF1 EF05 record 01), so
+//                           that card and PSAM always agree. Key ids 06, 08
+//                           and 09 have fixed roles (PUK, PIN cipher, PIN MAC)
+//   ef ... write-key ID     UPDATE RECORD needs the rights of key ID of the
+//                           file's directory; a file without one is not
+//                           writable
 //
 // Contents of the file declared last:
 //   rec TAG[/LEN] VALUE     tlv: record TAG (hex) with a value of LEN bytes

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/keys/scheme.h"
+
 namespace sim::card {
 namespace {
 
@@ -65,6 +67,7 @@ Bytes Card::transmit(const Bytes& raw) {
     // A response waits only for the command right after it.
     Bytes waiting;
     waiting.swap(waiting_);
+    commandArrives();
     if (raw.size() < 4) return sw(0x67, 0x00);
     const std::uint8_t cla = raw[0], ins = raw[1];
     if (!knownClass(cla)) return sw(0x6E, 0x00);
@@ -86,7 +89,20 @@ Bytes Card::transmit(const Bytes& raw) {
     }
 }
 
+Bytes Card::respondLater(Bytes data) {
+    waiting_ = std::move(data);
+    return sw(0x61, static_cast<std::uint8_t>(waiting_.size()));
+}
+
+bool Card::selectBySfi(std::uint8_t sfi) {
+    const int f = efBySfi(sfi);
+    if (f < 0) return false;
+    ef_ = f;
+    return true;
+}
+
 Bytes Card::selectDf(int node) {
+    if (node != df_) leavingDirectory();
     df_ = node;
     ef_ = -1;
     const Node& n = image_.nodes[static_cast<std::size_t>(node)];
@@ -213,11 +229,71 @@ Bytes Card::getResponse(const Apdu& a) {
 
 // --- Social security card ---------------------------------------------------
 
+namespace {
+
+keys::Key keyOf(const Bytes& b) {
+    keys::Key k{};
+    std::copy(b.begin(), b.begin() + 16, k.begin());
+    return k;
+}
+
+keys::Block blockOf(const Bytes& b, std::size_t at = 0) {
+    keys::Block k{};
+    std::copy(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + 8), k.begin());
+    return k;
+}
+
+// Digits of a packed PIN; false when a nibble is not a decimal digit.
+bool unpackPin(const std::uint8_t* p, std::size_t n, std::string& digits) {
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int hi = p[i] >> 4, lo = p[i] & 0x0F;
+        if (hi > 9 || lo > 9) return false;
+        d += static_cast<char>('0' + hi);
+        d += static_cast<char>('0' + lo);
+    }
+    digits = d;
+    return true;
+}
+
+Bytes packPin(const std::string& pin) {
+    Bytes packed;
+    for (std::size_t i = 0; i < pin.size(); i += 2) {
+        const int hi = pin[i] - '0';
+        const int lo = i + 1 < pin.size() ? pin[i + 1] - '0' : 0x0F;
+        packed.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+    }
+    return packed;
+}
+
+}  // namespace
+
 SocialSecurityCard::SocialSecurityCard(const Image& image) : Card(image), pinMax_(image.pinTries) {}
 
 void SocialSecurityCard::reset() {
     Card::reset();
     verified_ = false;
+    armed_.clear();
+    usable_.clear();
+    rights_.reset();
+}
+
+std::vector<std::uint8_t> SocialSecurityCard::rights() const {
+    std::vector<std::uint8_t> ids;
+    for (int i = 0; i < 256; ++i)
+        if (rights_.test(static_cast<std::size_t>(i))) ids.push_back(static_cast<std::uint8_t>(i));
+    return ids;
+}
+
+Bytes SocialSecurityCard::pinReloadCommand(const std::string& digits) const {
+    const Bytes* key = cardKey(keys::kPinMacKey, true);
+    if (!key || armed_.size() != 8) return {};
+    return keys::pinReloadCommand(keyOf(*key), blockOf(armed_), digits);
+}
+
+void SocialSecurityCard::commandArrives() {
+    usable_.swap(armed_);
+    armed_.clear();
 }
 
 bool SocialSecurityCard::knownClass(std::uint8_t cla) const {
@@ -225,11 +301,50 @@ bool SocialSecurityCard::knownClass(std::uint8_t cla) const {
 }
 
 bool SocialSecurityCard::handles(std::uint8_t cla, std::uint8_t ins) const {
-    return cla == 0x00 && (ins == 0x20 || ins == 0x84);
+    if (cla == 0x00) return ins == 0x20 || ins == 0x84 || ins == 0x82 || ins == 0xDC;
+    if (cla == 0x80) return ins == 0x5E;
+    if (cla == 0x84) return ins == 0x24;
+    return false;
 }
 
 Bytes SocialSecurityCard::command(const Apdu& a) {
-    return a.ins == 0x20 ? verify(a) : getChallenge(a);
+    Bytes r;
+    if (a.cla == 0x00 && a.ins == 0x20) r = verify(a);
+    else if (a.cla == 0x00 && a.ins == 0x84) r = getChallenge(a);
+    else if (a.cla == 0x00 && a.ins == 0x82) r = externalAuthenticate(a);
+    else if (a.cla == 0x00 && a.ins == 0xDC) r = updateRecord(a);
+    else if (a.cla == 0x80 && a.p1 == 0x00 && a.p2 == 0x00) r = reloadPin(a);
+    else if (a.cla == 0x80) r = changePin(a);
+    else r = pinManagement(a);
+    // Whatever it was, the challenge of the command before is spent now.
+    usable_.clear();
+    return r;
+}
+
+const Bytes* SocialSecurityCard::cardKey(std::uint8_t id, bool upward) const {
+    for (int df = currentDfNode(); df >= 0; df = image_.nodes[static_cast<std::size_t>(df)].parent) {
+        const auto& keys = image_.nodes[static_cast<std::size_t>(df)].keys;
+        auto it = keys.find(id);
+        if (it != keys.end() && it->second.size() == 16) return &it->second;
+        if (!upward) break;
+    }
+    return nullptr;
+}
+
+Bytes SocialSecurityCard::wrongPin() {
+    verified_ = false;
+    --image_.pinTries;
+    if (image_.pinTries <= 0) {
+        image_.pinTries = 0;
+        return sw(0x69, 0x83);
+    }
+    return sw(0x63, static_cast<std::uint8_t>(0xC0 | image_.pinTries));
+}
+
+void SocialSecurityCard::setPin(const std::string& digits) {
+    image_.pin = digits;
+    image_.pinTries = pinMax_;
+    verified_ = false;
 }
 
 Bytes SocialSecurityCard::verify(const Apdu& a) {
@@ -238,22 +353,12 @@ Bytes SocialSecurityCard::verify(const Apdu& a) {
     if (image_.pinTries <= 0) return sw(0x69, 0x83);
     const std::uint8_t tries = static_cast<std::uint8_t>(0xC0 | image_.pinTries);
     if (a.data.empty()) return sw(0x63, tries);
-    Bytes packed;
-    const std::string& pin = image_.pin;
-    for (std::size_t i = 0; i < pin.size(); i += 2) {
-        const int hi = pin[i] - '0';
-        const int lo = i + 1 < pin.size() ? pin[i + 1] - '0' : 0x0F;
-        packed.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
-    }
-    if (a.data == packed) {
+    if (a.data == packPin(image_.pin)) {
         verified_ = true;
         image_.pinTries = pinMax_;
         return sw(0x90, 0x00);
     }
-    verified_ = false;
-    --image_.pinTries;
-    if (image_.pinTries == 0) return sw(0x69, 0x83);
-    return sw(0x63, static_cast<std::uint8_t>(0xC0 | image_.pinTries));
+    return wrongPin();
 }
 
 Bytes SocialSecurityCard::getChallenge(const Apdu& a) {
@@ -267,7 +372,164 @@ Bytes SocialSecurityCard::getChallenge(const Apdu& a) {
         random_ ^= random_ << 5;
         challenge_.push_back(static_cast<std::uint8_t>(random_ >> 24));
     }
+    armed_ = challenge_;
     return withSw(challenge_, 0x90, 0x00);
+}
+
+Bytes SocialSecurityCard::externalAuthenticate(const Apdu& a) {
+    Bytes r;
+    const Bytes* key = cardKey(a.p2, false);
+    if (a.p1 != 0x00)
+        r = sw(0x6A, 0x86);
+    else if (a.data.size() != 16)
+        r = sw(0x67, 0x00);
+    else if (!key)
+        r = sw(0x6A, 0x88);
+    else if (usable_.size() != 8)
+        r = sw(0x69, 0x85);
+    if (!r.empty()) {
+        rights_.reset();
+        return r;
+    }
+    const keys::Key session = keys::sessionKey(keyOf(*key), blockOf(usable_));
+    const Bytes expected = keys::encrypt(session, Bytes(a.data.begin() + 8, a.data.end()));
+    if (expected.empty() || !std::equal(expected.begin(), expected.end(), a.data.begin())) {
+        rights_.reset();
+        return sw(0x63, 0x00);
+    }
+    rights_.set(a.p2);
+    return sw(0x90, 0x00);
+}
+
+Bytes SocialSecurityCard::updateRecord(const Apdu& a) {
+    const std::uint8_t mode = a.p2 & 0x07, sfi = a.p2 >> 3;
+    if (mode != 0x04 || a.p1 == 0x00) return sw(0x6A, 0x86);
+    if (a.data.empty()) return sw(0x67, 0x00);
+    if (sfi != 0 && !selectBySfi(sfi)) return sw(0x6A, 0x82);
+    if (currentEfNode() < 0) return sw(0x69, 0x86);
+    Node& n = image_.nodes[static_cast<std::size_t>(currentEfNode())];
+    if (n.kind != Node::Kind::Tlv && n.kind != Node::Kind::Rows) return sw(0x69, 0x81);
+    if (n.writeKey < 0 || !rights_.test(static_cast<std::size_t>(n.writeKey))) return sw(0x69, 0x82);
+    Record* r = nullptr;
+    if (n.kind == Node::Kind::Rows) {
+        if (a.p1 <= n.records.size()) r = &n.records[a.p1 - 1u];
+    } else {
+        if (a.data.size() < 2 || a.data[1] + 2u != a.data.size()) return sw(0x6A, 0x80);
+        for (Record& one : n.records)
+            if (one.tag == a.data[0]) r = &one;
+    }
+    if (!r) return sw(0x6A, 0x83);
+    if (a.data.size() != r->bytes.size()) return sw(0x67, 0x00);
+    r->bytes = a.data;
+    return sw(0x90, 0x00);
+}
+
+Bytes SocialSecurityCard::changePin(const Apdu& a) {
+    if (a.p1 != 0x01 || a.p2 != 0x00) return sw(0x6A, 0x86);
+    if (image_.pin.empty()) return sw(0x6A, 0x88);
+    if (a.data.size() != 7) return sw(0x67, 0x00);
+    if (image_.pinTries <= 0) return sw(0x69, 0x83);
+    std::string digits;
+    if (a.data[3] != 0xFF || !unpackPin(a.data.data() + 4, 3, digits)) return sw(0x6A, 0x80);
+    if (Bytes(a.data.begin(), a.data.begin() + 3) != packPin(image_.pin)) return wrongPin();
+    setPin(digits);
+    return sw(0x90, 0x00);
+}
+
+bool SocialSecurityCard::checkMac(const Bytes& header, const Bytes& mac, Bytes& status) {
+    const Bytes* key = cardKey(keys::kPinMacKey, true);
+    if (usable_.size() != 8) {
+        status = sw(0x69, 0x85);
+        return false;
+    }
+    if (!key) {
+        status = sw(0x6A, 0x88);
+        return false;
+    }
+    if (keys::commandMac(keyOf(*key), blockOf(usable_), header) != mac) {
+        status = sw(0x69, 0x88);
+        return false;
+    }
+    return true;
+}
+
+Bytes SocialSecurityCard::reloadPin(const Apdu& a) {
+    if (a.data.size() < 5 || a.data.size() > 10) return sw(0x67, 0x00);
+    const std::size_t n = a.data.size() - 4;
+    Bytes header = {a.cla, a.ins, a.p1, a.p2, static_cast<std::uint8_t>(a.data.size())};
+    header.insert(header.end(), a.data.begin(), a.data.begin() + static_cast<std::ptrdiff_t>(n));
+    Bytes status;
+    if (!checkMac(header, Bytes(a.data.begin() + static_cast<std::ptrdiff_t>(n), a.data.end()), status)) return status;
+    std::string digits;
+    if (!unpackPin(a.data.data(), n, digits)) return sw(0x6A, 0x80);
+    setPin(digits);
+    return sw(0x90, 0x00);
+}
+
+Bytes SocialSecurityCard::pinManagement(const Apdu& a) {
+    // P2 00 unblocks, 01 resets.
+    const bool reset = a.p2 == 0x01;
+    if (a.p1 != 0x00 || (a.p2 != 0x00 && a.p2 != 0x01)) return sw(0x6A, 0x86);
+    if (a.data.size() != (reset ? 12u : 4u)) return sw(0x67, 0x00);
+    if (!rights_.test(keys::kPukKey)) return sw(0x69, 0x82);
+    if (!reset && image_.pin.empty()) return sw(0x6A, 0x88);
+    Bytes header = {a.cla, a.ins, a.p1, a.p2, static_cast<std::uint8_t>(a.data.size())};
+    header.insert(header.end(), a.data.begin(), a.data.end() - 4);
+    Bytes status;
+    if (!checkMac(header, Bytes(a.data.end() - 4, a.data.end()), status)) return status;
+    if (!reset) {
+        image_.pinTries = pinMax_;
+        verified_ = false;
+        return sw(0x90, 0x00);
+    }
+    const Bytes* cipherKey = cardKey(keys::kPinCipherKey, true);
+    if (!cipherKey) return sw(0x6A, 0x88);
+    const Bytes plain =
+        keys::decrypt(keys::sessionKey(keyOf(*cipherKey), blockOf(usable_)), Bytes(a.data.begin(), a.data.begin() + 8));
+    // len | PIN in BCD | 80 | zeros
+    const std::size_t len = plain.empty() ? 0 : plain[0];
+    std::string digits;
+    if (len < 1 || len > 6 || !unpackPin(plain.data() + 1, len, digits) || plain[len + 1] != 0x80 ||
+        !std::all_of(plain.begin() + static_cast<std::ptrdiff_t>(len + 2), plain.end(), [](std::uint8_t b) { return b == 0; }))
+        return sw(0x6A, 0x80);
+    setPin(digits);
+    return sw(0x90, 0x00);
+}
+
+// --- PSAM ---------------------------------------------------------------------
+
+void Psam::reset() {
+    Card::reset();
+    haveSession_ = false;
+}
+
+bool Psam::handles(std::uint8_t cla, std::uint8_t ins) const {
+    return (cla == 0xBF && ins == 0xDE) || (cla == 0x80 && ins == 0xFA);
+}
+
+Bytes Psam::command(const Apdu& a) { return a.cla == 0xBF ? diversify(a) : cipher(a); }
+
+Bytes Psam::diversify(const Apdu& a) {
+    if (a.data.size() != 24) return sw(0x67, 0x00);
+    const auto& keys = image_.nodes[static_cast<std::size_t>(currentDfNode())].keys;
+    auto it = keys.find(static_cast<std::uint16_t>(a.p1 << 8 | a.p2));
+    if (it == keys.end() || it->second.size() != 16) return sw(0x6A, 0x88);
+    const keys::Key k = keys::sessionKey(keys::cardKey(keyOf(it->second), blockOf(a.data, 0), blockOf(a.data, 8)),
+                                         blockOf(a.data, 16));
+    std::copy(k.begin(), k.end(), session_);
+    haveSession_ = true;
+    return sw(0x90, 0x00);
+}
+
+Bytes Psam::cipher(const Apdu& a) {
+    if ((a.p1 != 0x00 && a.p1 != 0x05) || a.p2 != 0x00) return sw(0x6A, 0x86);
+    const bool isMac = a.p1 == 0x05;
+    if (a.data.empty() || a.data.size() % 8 != 0 || (isMac && a.data.size() < 16)) return sw(0x67, 0x00);
+    if (!haveSession_) return sw(0x69, 0x85);
+    keys::Key k{};
+    std::copy(std::begin(session_), std::end(session_), k.begin());
+    if (!isMac) return respondLater(keys::encrypt(k, a.data));
+    return respondLater(keys::mac(k, blockOf(a.data), Bytes(a.data.begin() + 8, a.data.end())));
 }
 
 }  // namespace sim::card

@@ -24,9 +24,11 @@
 //   6D 00 instruction unknown in its class; 6E 00 class unknown.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/card_image.h"
 
@@ -64,6 +66,18 @@ public:
     std::string currentEf() const;
 
 protected:
+    // Every APDU passes here first, before any check of it.
+    virtual void commandArrives() {}
+    // The current directory is about to change to another one.
+    virtual void leavingDirectory() {}
+    // Hands `data` to the GET RESPONSE that follows: answers 61 xx.
+    Bytes respondLater(Bytes data);
+    int currentDfNode() const { return df_; }
+    int currentEfNode() const { return ef_; }
+    // The EF of the current DF with this short file identifier becomes the
+    // current EF; false when there is none.
+    bool selectBySfi(std::uint8_t sfi);
+
     virtual bool knownClass(std::uint8_t cla) const = 0;
     // Commands of this kind of card beyond the shared ones; false when the
     // instruction is not one of them.
@@ -87,13 +101,39 @@ private:
     Bytes waiting_;  // what GET RESPONSE hands out
 };
 
-// The holder's social security card: the shared commands plus
+// The holder's social security card: the shared commands plus the ones
+// below. Keys, MACs and ciphers follow sim/keys/scheme.h; key ids are the
+// card's (the image's `key` lines of the current directory).
 //   VERIFY        00 20 00 00 Lc PIN (BCD, F-padded): 90 00, 63 Cx with x
 //                 tries left, 69 83 blocked; Lc 0 asks the tries (63 Cx);
 //                 6A 88 when the card has no PIN
-//   GET CHALLENGE 00 84 00 00 Le (4 or 8): random bytes, 90 00
-// Classes 80, 84 and B0 are its own (debit, PIN management); their
-// instructions are not modelled yet and answer 6D 00.
+//   GET CHALLENGE 00 84 00 00 Le (4 or 8): random bytes, 90 00. A challenge
+//                 serves the very next command only, pass or fail.
+//   EXTERNAL AUTHENTICATE 00 82 00 ID 10, cryptogram(8) | plain(8): 90 00
+//                 grants the rights of key ID (of the current directory)
+//                 until another directory is selected, the card is reset or
+//                 an authentication fails; 63 00 wrong cryptogram, 6A 88 no
+//                 such key, 69 85 no 8-byte challenge just before. Every
+//                 failure drops all rights.
+//   UPDATE RECORD 00 DC P1 04 (or SFI << 3 | 4) Lc data, in the current EF:
+//                 tlv files: the record whose tag is the data's first byte
+//                 (P1, the writer's item number, only has to be non-zero);
+//                 the data is that record whole: tag, length, value. Row
+//                 files: row P1, the row whole. 69 82 without the rights of
+//                 the file's write key (or when it has none), 6A 83 no such
+//                 record, 67 00 a length other than the record's, 6A 80 data
+//                 that is no TLV, 69 81 a binary file, 69 86 no current EF.
+//   CHANGE PIN    80 5E 01 00 07 old(3) FF new(3): 90 00; 63 Cx / 69 83 as
+//                 VERIFY for a wrong old PIN; 6A 80 malformed (no try spent)
+//   PIN RELOAD    80 5E 00 00 Lc PIN(1..6 bytes BCD) MAC(4): sets the PIN
+//                 and its tries; 69 88 wrong MAC
+//   PIN UNBLOCK   84 24 00 00 04 MAC(4): restores the tries
+//   PIN RESET     84 24 00 01 0C block(8) MAC(4): sets the PIN from the
+//                 enciphered block (len | BCD | 80 00 ..) and its tries
+//                 UNBLOCK and RESET need the PUK key's rights (69 82); all
+//                 three need the challenge (69 85), the PIN keys (6A 88) and
+//                 a right MAC (69 88); a bad block is 6A 80.
+// Class B0 (debit) is not modelled yet and answers 6D 00.
 class SocialSecurityCard : public Card {
 public:
     explicit SocialSecurityCard(const Image& image);
@@ -102,9 +142,19 @@ public:
 
     bool pinVerified() const { return verified_; }
     int pinTriesLeft() const { return image_.pinTries; }
+    const std::string& pin() const { return image_.pin; }
     const Bytes& lastChallenge() const { return challenge_; }
+    // Key ids whose rights the card grants now, in the current directory.
+    std::vector<std::uint8_t> rights() const;
+    // A PIN RELOAD command the card takes as its next command: built with
+    // the challenge just handed out and the card's own PIN MAC key (what an
+    // issuer's host would compute). Empty without either, or for a PIN that
+    // is not 2..12 digits of even count.
+    Bytes pinReloadCommand(const std::string& digits) const;
 
 protected:
+    void commandArrives() override;
+    void leavingDirectory() override { rights_.reset(); }
     bool knownClass(std::uint8_t cla) const override;
     bool handles(std::uint8_t cla, std::uint8_t ins) const override;
     Bytes command(const Apdu&) override;
@@ -112,22 +162,53 @@ protected:
 private:
     Bytes verify(const Apdu&);
     Bytes getChallenge(const Apdu&);
+    Bytes externalAuthenticate(const Apdu&);
+    Bytes updateRecord(const Apdu&);
+    Bytes changePin(const Apdu&);
+    Bytes reloadPin(const Apdu&);
+    Bytes pinManagement(const Apdu&);
+    // The card's K2 of key `id`: in the current directory, or (`upward`)
+    // also in the directories above it; nullptr when there is none.
+    const Bytes* cardKey(std::uint8_t id, bool upward) const;
+    bool checkMac(const Bytes& header, const Bytes& mac, Bytes& sw);
+    Bytes wrongPin();
+    void setPin(const std::string& digits);
 
     int pinMax_;
     bool verified_ = false;
-    Bytes challenge_;
+    Bytes challenge_;  // the last one handed out
+    Bytes armed_;      // handed out by the command just before
+    Bytes usable_;     // for the command now running
+    std::bitset<256> rights_;
     std::uint32_t random_ = 0x2545F491;
 };
 
-// The PSAM in SAM slot 1: files only so far. Its classes 80 and BF carry the
-// key commands (diversification, encryption, MACs), not modelled yet.
+// The PSAM in SAM slot 1: files, and the key commands of sim/keys/scheme.h
+// with the master keys of its current directory:
+//   BF DE P1 P2 18 data(24)   session key of master P1 P2: 90 00; 6A 88 no
+//                             such key; 67 00 not 24 bytes
+//   80 FA 00 00 Lc data       encrypt: 61 Lc, then GET RESPONSE
+//   80 FA 05 00 Lc IV | data  MAC: 61 08, then GET RESPONSE
+//                             69 85 before a BF DE; 67 00 not whole blocks
+// A reset or another directory forgets the session key.
 class Psam : public Card {
 public:
     explicit Psam(const Image& image) : Card(image) {}
     const char* kind() const override { return "PSAM"; }
+    void reset() override;
 
 protected:
+    void leavingDirectory() override { haveSession_ = false; }
     bool knownClass(std::uint8_t cla) const override { return cla == 0x00 || cla == 0x80 || cla == 0xBF; }
+    bool handles(std::uint8_t cla, std::uint8_t ins) const override;
+    Bytes command(const Apdu&) override;
+
+private:
+    Bytes diversify(const Apdu&);
+    Bytes cipher(const Apdu&);
+
+    bool haveSession_ = false;
+    std::uint8_t session_[16] = {};
 };
 
 }  // namespace sim::card

@@ -24,12 +24,6 @@ Reply rfControl(ReaderSim::State& s, const ReceivedFrame& f) {
     return {};
 }
 
-Reply cancelInput(ReaderSim::State& s, const ReceivedFrame& f) {
-    ++s.cancels;
-    s.lastCancelReason = f.body[1];
-    return {};
-}
-
 Reply readMode(ReaderSim::State& s, const ReceivedFrame& f) {
     s.readMode = f.body[1];
     return {};
@@ -62,7 +56,7 @@ constexpr ReplyForm Apdu = ReplyForm::Apdu;
 const std::vector<CommandRow> kTable = {
     // --- Transport helpers -------------------------------------------------
     {0x4E, "PICC_Reader_RFControl", L::body(), B::fixed(2), T::check(), Long, rfControl},
-    {0xB3, "CancelInput", L::body(), B::fixed(2), T::check(), Long, cancelInput},
+    {0xB3, "CancelInput", L::body(), B::fixed(2), T::check(), Long, h::cancelInput},
 
     // --- Contact CPU cards and SAM slots -------------------------------------
     // Zpre differs only in bit 7 of the slot code.
@@ -83,19 +77,20 @@ const std::vector<CommandRow> kTable = {
 
     // --- PIN pad, display, sound and lights ----------------------------------
     // Length field 3 for code, time-out and two mode bytes (four bytes).
-    {0x6C, "ICC_GetInputPass", L::constant(3), B::fixed(4), T::check(), Long, plainSuccess},
+    // The start answers busy (keypad active); polls then only fetch.
+    {0x6C, "ICC_GetInputPass", L::constant(3), B::fixed(4), T::check(), Long, h::startPinEntry},
     // Length field 15 for a sixteen-byte body; 0x68 with length 1 is the 4428 counter read.
-    {0x68, "ICC_GetInputPassID", L::constant(15), B::fixed(16), T::check(), Short, plainSuccess},
+    {0x68, "ICC_GetInputPassID", L::constant(15), B::fixed(16), T::check(), Short, h::startPinEntry},
     // Length field 3 for a two-byte body.
-    {0xEE, "ICC_GetInputPass_UP", L::constant(3), B::fixed(2), T::check(), Long, plainSuccess},
-    {0x66, "ICC_PassSetDES", L::body(), B::fixed(2), T::check(), Long, plainSuccess},
-    {0x65, "ICC_PassSetDevID", L::body(), B::fixed(5), T::check(), Long, plainSuccess},
-    {0x64, "ICC_PassGetDevID", L::body(), B::fixed(1), T::check(), Short, plainSuccess},
-    {0x69, "ICC_DispInfo", L::body(), B::atLeast(3), T::check(), Long, plainSuccess},
-    {0x6B, "ICC_DispSound", L::body(), B::fixed(3), T::check(), Long, plainSuccess},
-    {0x6A, "ICC_CtlLight", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0x6D, "ICC_ChangeLight", L::body(), B::fixed(1), T::check(), Long, plainSuccess},  // on
-    {0x6E, "ICC_ChangeLight", L::body(), B::fixed(1), T::check(), Long, plainSuccess},  // off
+    {0xEE, "ICC_GetInputPass_UP", L::constant(3), B::fixed(2), T::check(), Long, h::keyWait},
+    {0x66, "ICC_PassSetDES", L::body(), B::fixed(2), T::check(), Long, h::setKeypadMode},
+    {0x65, "ICC_PassSetDevID", L::body(), B::fixed(5), T::check(), Long, h::setDeviceId},
+    {0x64, "ICC_PassGetDevID", L::body(), B::fixed(1), T::check(), Short, h::getDeviceId},
+    {0x69, "ICC_DispInfo", L::body(), B::atLeast(3), T::check(), Long, h::display},
+    {0x6B, "ICC_DispSound", L::body(), B::fixed(3), T::check(), Long, h::sound},
+    {0x6A, "ICC_CtlLight", L::body(), B::fixed(1), T::check(), Long, h::lightStatus},
+    {0x6D, "ICC_ChangeLight", L::body(), B::fixed(1), T::check(), Long, h::lightsOn},
+    {0x6E, "ICC_ChangeLight", L::body(), B::fixed(1), T::check(), Long, h::lightsOff}, 
 
     // --- Contactless cards ---------------------------------------------------
     // Parameter 0x41 selects type A, 0x42 type B.

@@ -86,6 +86,7 @@ bool slotWord(const std::string& word, std::uint8_t& code) {
 }
 
 constexpr std::size_t kMaxText = 200;
+constexpr std::size_t kMaxKeys = 32;
 
 }  // namespace
 
@@ -234,6 +235,65 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
             return fail(ok, "eeprom? wants an offset and a length inside its 2048 bytes");
         return hex({reader.eeprom().begin() + offset, reader.eeprom().begin() + offset + length});
     }
+    if (verb == "pinpad") {
+        if (args == 0) return fail(ok, "pinpad wants digits, ascii, raw, cancel, none or key-ms");
+        const std::string& how = words[1];
+        std::string rest;
+        for (std::size_t i = 2; i < words.size(); ++i) rest += words[i];
+        std::vector<std::uint8_t> keys;
+        if (how == "digits" || how == "ascii") {
+            if (rest.size() > kMaxKeys) return fail(ok, "at most 32 keys");
+            for (char c : rest) {
+                if (how == "digits" && (c < '0' || c > '9')) return fail(ok, "pinpad digits wants decimal digits");
+                keys.push_back(static_cast<std::uint8_t>(how == "digits" ? c - '0' : c));
+            }
+            reader.scriptPinPad(PinPadScript::Keys, std::move(keys));
+        } else if (how == "raw") {
+            if (!parseHex(rest, keys) || keys.size() > 255) return fail(ok, "pinpad raw wants up to 255 hex bytes");
+            reader.scriptPinPad(PinPadScript::Keys, std::move(keys));
+        } else if (how == "cancel") {
+            std::vector<std::uint8_t> status;
+            if (args > 2) return fail(ok, "pinpad cancel takes one status");
+            if (args == 2 && (!parseHex(words[2], status) || status.size() != 1 ||
+                              (status[0] != 0x01 && status[0] != 0x03 && status[0] != 0x22)))
+                return fail(ok, "the abort status is 01, 03 or 22");
+            reader.scriptPinPad(PinPadScript::Cancel, {}, status.empty() ? 0x01 : status[0]);
+        } else if (how == "none" && args == 1) {
+            reader.scriptPinPad(PinPadScript::None);
+        } else if (how == "key-ms" && args == 2) {
+            int ms = 0;
+            if (!parseCount(words[2], ms) || ms > 600000) return fail(ok, "key-ms wants 0 to 600000 milliseconds");
+            reader.setPinPadKeyTime(static_cast<std::uint32_t>(ms));
+        } else {
+            return fail(ok, "pinpad wants digits, ascii, raw, cancel, none or key-ms");
+        }
+        return "ok";
+    }
+    if (verb == "record?") {
+        auto* c = reader.card(kUserSlot);
+        std::vector<std::uint8_t> which;
+        if (!c || args != 3 || !parseHex(words[3], which) || which.size() != 1)
+            return fail(ok, "record? wants a DF, an EF and a tag or row number (hex)");
+        const auto& nodes = c->image().nodes;
+        for (const auto& n : nodes) {
+            if (n.isDf() || n.label != words[2] || n.parent < 0 ||
+                nodes[static_cast<std::size_t>(n.parent)].label != words[1])
+                continue;
+            if (n.kind == card::Node::Kind::Rows && which[0] >= 1 && which[0] <= n.records.size())
+                return hex(n.records[which[0] - 1u].bytes);
+            for (const auto& r : n.records)
+                if (n.kind == card::Node::Kind::Tlv && r.tag == which[0]) return hex(r.bytes);
+            return fail(ok, "no such record");
+        }
+        return fail(ok, "no such file");
+    }
+    if (verb == "pin-reload?") {
+        auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
+        if (!c || args != 1) return fail(ok, "pin-reload? wants the new PIN's digits");
+        const std::vector<std::uint8_t> command = c->pinReloadCommand(words[1]);
+        if (command.empty()) return fail(ok, "no challenge just handed out, no PIN MAC key, or a PIN the card cannot take");
+        return hex(command);
+    }
     if (args != 0) return fail(ok, "unknown line: " + line);
     if (verb == "load-sample") {
         reader.insertImages(card::sampleImages());
@@ -258,6 +318,44 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
         if (!c) return fail(ok, "no social security card");
         return std::to_string(c->pinTriesLeft()) + " " + (c->pinVerified() ? "1" : "0");
+    }
+    if (verb == "pin-code?") {
+        auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
+        if (!c) return fail(ok, "no social security card");
+        return c->pin();
+    }
+    if (verb == "rights?") {
+        auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
+        if (!c) return fail(ok, "no social security card");
+        std::string ids;
+        for (std::uint8_t id : c->rights()) ids += (ids.empty() ? "" : " ") + hex({id});
+        return ids;
+    }
+    if (verb == "challenge?") {
+        auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
+        if (!c) return fail(ok, "no social security card");
+        return hex(c->lastChallenge());
+    }
+    if (verb == "pinpad?") {
+        static const char* const phases[] = {"idle", "active", "delivered", "aborted", "cancelled", "abandoned"};
+        const PinPadInfo& p = reader.pinPad();
+        return std::string(phases[static_cast<int>(reader.pinPadPhase())]) + " " + hex({p.timeout}) + " " +
+               hex({p.mode1}) + " " + hex({p.mode2});
+    }
+    if (verb == "display?") {
+        const PinPadInfo& p = reader.pinPad();
+        return hex({p.displayPos1}) + " " + hex({p.displayPos2}) + " " + std::string(p.display.begin(), p.display.end());
+    }
+    if (verb == "sound?") {
+        const PinPadInfo& p = reader.pinPad();
+        if (p.sounds == 0) return "- - 0";
+        return hex({p.sound}) + " " + hex({p.soundParam}) + " " + std::to_string(p.sounds);
+    }
+    if (verb == "lights?") return reader.pinPad().lightsOn ? "on" : "off";
+    if (verb == "keypad-mode?") return hex({reader.pinPad().keypadMode});
+    if (verb == "device-id?") {
+        const auto& id = reader.pinPad().deviceId;
+        return hex({id.begin(), id.end()});
     }
     if (verb == "apdus?") return std::to_string(reader.apduCount());
     if (verb == "last-apdu?") {

@@ -37,6 +37,17 @@
 //                           milliseconds after it starts, with these bytes
 //   timing REPORT_US CHAR_US    time of one report and one card character
 //
+// The PIN pad: what the holder does at the next entries (it stays until
+// scripted again; a new reader types 1 2 3 4 5 6 as key values):
+//   pinpad digits DIGITS    types these keys, delivered as key values 0..9
+//   pinpad ascii TEXT       types these keys, delivered as ASCII
+//   pinpad raw [HEX]        delivers exactly these bytes (none: an empty entry)
+//   pinpad cancel [01|03|22]    presses cancel: the entry ends with this
+//                           abort status (default 01)
+//   pinpad none             types nothing until the host cancels
+//   pinpad key-ms N         time per key on the reader's clock (default 250);
+//                           without a clock each poll finds one key typed
+//
 // Questions (no change to the reader):
 //   rf?           last RF control mode, decimal: "0", "1", "255" before any
 //   cancels?      "COUNT REASON": cancel requests seen and the last reason
@@ -57,6 +68,22 @@
 //   mag?          magnetic card mode and parameters: "A4 000000"
 //   read-mode?    the last read mode byte, hex
 //   device-time?  device time spent, microseconds
+//   pinpad?       "PHASE TIMEOUT MODE1 MODE2" of the last entry: PHASE is idle,
+//                 active, delivered, aborted, cancelled (CancelInput) or
+//                 abandoned (another command came); the rest hex: "delivered 3C 01 00"
+//   display?      "P1 P2 TEXT" of the last text shown (positions hex, text as sent)
+//   sound?        "NUMBER PARAM COUNT" of the last sound (hex, hex, decimal); "- - 0"
+//   lights?       "on" or "off"
+//   keypad-mode?  the keypad mode byte (ICC_PassSetDES), hex
+//   device-id?    the keypad's device identifier, hex in memory order
+//   pin-code?     the card's PIN digits now (after CHANGE, RESET, RELOAD)
+//   rights?       key ids (hex) whose rights the card grants now: "06", "" for none
+//   challenge?    hex of the card's last challenge
+//   record? DF EF XX    hex of a record of the card: the tag XX of a tlv file,
+//                 row XX (hex) of a row file: "record? DF01 EF07 29" -> "290131"
+//   pin-reload? DIGITS  hex of a PIN RELOAD command the card takes as its next
+//                 command (its last challenge, its PIN MAC key); fails when
+//                 the card has not just handed out a challenge
 //
 // Commands answer "ok".
 #pragma once

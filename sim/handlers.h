@@ -32,6 +32,24 @@ Reply setMagMode(State&, const Frame&);       // 0x3F
 Reply getMagMode(State&, const Frame&);       // 0x3E
 Reply timedCardRead(State&, const Frame&);    // 0x30
 
+// PIN pad, display, sound and lights (pinpad_commands.cpp).
+Reply startPinEntry(State&, const Frame&);    // 0x6C, 0x68
+Reply keyWait(State&, const Frame&);          // 0xEE
+Reply cancelInput(State&, const Frame&);      // 0xB3
+Reply setKeypadMode(State&, const Frame&);    // 0x66, length 2
+Reply setDeviceId(State&, const Frame&);      // 0x65, length 5
+Reply getDeviceId(State&, const Frame&);      // 0x64, length 1
+Reply display(State&, const Frame&);          // 0x69
+Reply sound(State&, const Frame&);            // 0x6B
+Reply lightStatus(State&, const Frame&);      // 0x6A
+Reply lightsOn(State&, const Frame&);         // 0x6D
+Reply lightsOff(State&, const Frame&);        // 0x6E
+// The reports a fetch gets while an entry is active and no reply waits:
+// busy while the holder types, then the entry's end.
+std::vector<Report> pollPinPad(State&);
+// Any frame but CancelInput ends an active entry.
+void frameArrives(State&, std::uint8_t code);
+
 // Time of n characters to or from the card in a slot at its rate.
 std::uint64_t cardCharsUs(const State&, const State::Slot&, std::size_t n);
 

@@ -7,6 +7,7 @@
 #include "sim/card_image.h"
 #include "sim/commands.h"
 #include "sim/frames.h"
+#include "sim/handlers.h"
 #include "sim/state.h"
 
 namespace sim {
@@ -80,6 +81,7 @@ bool ReaderSim::setFeature(const std::uint8_t* report) {
     }
     Decoded d = decode(s.assembler.frame(), s.assembler.reports());
     s.assembler.reset();
+    handlers::frameArrives(s, d.frame.code);
     Reply reply{kStatusRejected, {}};
     ReplyForm form = ReplyForm::Long;
     if (d.row && d.frame.checkOk) {
@@ -99,6 +101,11 @@ bool ReaderSim::getFeature(std::uint8_t* report) {
     }
     ++s.reportsFetched;
     s.deviceTimeUs += s.timing.reportUs;
+    // An active PIN entry answers the host's polls by itself.
+    if (s.pending.empty() && s.pinpad.phase == PinPadInfo::Phase::Active) {
+        const std::vector<Report> reports = handlers::pollPinPad(s);
+        s.pending.assign(reports.begin(), reports.end());
+    }
     if (!s.pending.empty()) {
         if (s.busyLeft > 0) {
             --s.busyLeft;
@@ -238,6 +245,19 @@ std::array<std::uint8_t, 4> ReaderSim::magCardMode() const { return state_->magM
 void ReaderSim::scriptSwipe(std::vector<std::uint8_t> data, std::uint32_t delayMs) {
     state_->swipes.push_back({std::move(data), delayMs});
 }
+
+// --- PIN pad --------------------------------------------------------------------
+
+void ReaderSim::scriptPinPad(PinPadScript script, std::vector<std::uint8_t> keys, std::uint8_t abortStatus) {
+    State::PinPad& p = state_->pinpad;
+    p.script = script;
+    p.keys = std::move(keys);
+    p.abortStatus = abortStatus;
+}
+
+void ReaderSim::setPinPadKeyTime(std::uint32_t keyMs) { state_->pinpad.keyMs = keyMs; }
+PinPadInfo::Phase ReaderSim::pinPadPhase() const { return state_->pinpad.phase; }
+const PinPadInfo& ReaderSim::pinPad() const { return state_->pinpad.info; }
 
 // --- Timing -------------------------------------------------------------------
 

@@ -65,6 +65,34 @@ enum class ReplyForm {
             // the length in bytes 4..5 counts the response from byte 8 on
 };
 
+// What the holder does on the PIN pad when the host starts an entry.
+enum class PinPadScript : std::uint8_t {
+    Keys,    // types the scripted bytes, one per key time, then the reader delivers them
+    Cancel,  // presses cancel after one key time: the entry ends with the abort status
+    None,    // types nothing: the keypad stays active until the host cancels
+};
+
+// The PIN pad as the host left it.
+struct PinPadInfo {
+    enum class Phase : std::uint8_t {
+        Idle,       // no entry yet, or a key wait finished
+        Active,     // keypad active: polls answer busy (0x16)
+        Delivered,  // the entry was handed over
+        Aborted,    // the holder cancelled
+        Cancelled,  // the host sent CancelInput while it was active
+        Abandoned,  // another command came while it was active
+    };
+    std::uint8_t timeout = 0, mode1 = 0, mode2 = 0;  // of the last start (0x6C, 0x68)
+    std::vector<std::uint8_t> block;                 // the 12 bytes of the last 0x68
+    std::uint8_t displayPos1 = 0, displayPos2 = 0;
+    std::vector<std::uint8_t> display;  // the last text shown (as sent: GBK)
+    int sounds = 0;                     // sounds played
+    std::uint8_t sound = 0, soundParam = 0;  // the last one
+    bool lightsOn = false;
+    std::uint8_t keypadMode = 0;                             // ICC_PassSetDES
+    std::array<std::uint8_t, 4> deviceId = {0x17, 0x05, 0x24, 0x20};  // memory order
+};
+
 class ReaderSim {
 public:
     // A new reader holds the built-in sample card in the user slot and the
@@ -130,6 +158,15 @@ public:
     // The next timed card read (Rcard) sees a card `delayMs` after it starts,
     // and answers with `data`. Reads without a scripted card run out.
     void scriptSwipe(std::vector<std::uint8_t> data, std::uint32_t delayMs);
+
+    // --- PIN pad -----------------------------------------------------------
+    // The holder's script for the next entries; it stays until replaced. A
+    // new reader types the sample card's PIN as key values 1 2 3 4 5 6.
+    // With a clock each key takes `keyMs`; without one, each poll one key.
+    void scriptPinPad(PinPadScript script, std::vector<std::uint8_t> keys = {}, std::uint8_t abortStatus = 0x01);
+    void setPinPadKeyTime(std::uint32_t keyMs);
+    PinPadInfo::Phase pinPadPhase() const;
+    const PinPadInfo& pinPad() const;
 
     // --- Timing ----------------------------------------------------------
     void setTiming(const Timing& timing);

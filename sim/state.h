@@ -55,6 +55,22 @@ struct ReaderSim::State {
     };
     std::deque<Swipe> swipes;
 
+    // --- PIN pad, display, sound and lights ---------------------------------
+    struct PinPad {
+        // What the holder does at the next entries (until scripted again).
+        PinPadScript script = PinPadScript::Keys;
+        std::vector<std::uint8_t> keys = {1, 2, 3, 4, 5, 6};  // the sample card's PIN as key values
+        std::uint8_t abortStatus = 0x01;
+        std::uint32_t keyMs = 250;
+        // The entry in progress or the last one.
+        PinPadInfo::Phase phase = PinPadInfo::Phase::Idle;
+        bool singleKey = false;  // 0xEE: one key
+        std::uint64_t startMs = 0;
+        int polls = 0;
+        PinPadInfo info;  // what the host asked for and set, for observation
+    };
+    PinPad pinpad;
+
     // --- Timing ----------------------------------------------------------
     Timing timing;
     platform::Clock* clock = nullptr;

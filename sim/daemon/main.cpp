@@ -4,7 +4,7 @@
 //
 //   qx-simd [--port N] [--port-file PATH] [--devices N]
 //           [--identity VID:PID]... [--other VID:PID]...
-//           [--card PATH] [--timing REPORT_US:CHAR_US]
+//           [--card PATH] [--timing REPORT_US:CHAR_US] [--control LINE]...
 //
 // --devices N         N readers (default 1); 0 is a machine without reader
 // --identity VID:PID  identity of the next reader, in order (hex); readers
@@ -19,6 +19,9 @@
 // --timing R:C        microseconds per report and per card character, on
 //                     the real clock: replies the card is still working on
 //                     answer busy until it is done
+// --control LINE      a control line (sim/control.h) run on every reader at
+//                     start, in order, e.g. "pinpad digits 654321"; a line
+//                     not understood stops the daemon
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -197,7 +200,7 @@ bool parseTiming(const char* text, sim::Timing& t) {
 int usage() {
     std::fprintf(stderr,
                  "usage: qx-simd [--port N] [--port-file PATH] [--devices N] [--identity VID:PID]... "
-                 "[--other VID:PID]... [--card PATH] [--timing REPORT_US:CHAR_US]\n");
+                 "[--other VID:PID]... [--card PATH] [--timing REPORT_US:CHAR_US] [--control LINE]...\n");
     return 2;
 }
 
@@ -212,6 +215,7 @@ int main(int argc, char** argv) {
     bool haveImages = false;
     sim::Timing timing;
     bool timed = false;
+    std::vector<std::string> controls;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return usage();
@@ -236,6 +240,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             haveImages = true;
+        } else if (arg == "--control") {
+            controls.push_back(value);
         } else if (arg == "--timing") {
             if (!parseTiming(value, timing)) return usage();
             timed = true;
@@ -253,6 +259,14 @@ int main(int argc, char** argv) {
         if (timed) {
             d.reader->setTiming(timing);
             d.reader->setClock(&platform::systemClock());
+        }
+        for (const std::string& line : controls) {
+            bool ok = false;
+            const std::string reply = sim::control(*d.reader, line, ok);
+            if (!ok) {
+                std::fprintf(stderr, "qx-simd: --control %s: %s\n", line.c_str(), reply.c_str());
+                return 2;
+            }
         }
         devices.push_back(std::move(d));
     }

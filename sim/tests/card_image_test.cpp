@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "sim/card_image.h"
+#include "sim/keys/scheme.h"
 #include "sim/card_map.h"
 #include "sim/cards.h"
 #include "sim/reader_sim.h"
@@ -165,6 +166,14 @@ TEST(ImageErrors, NameTheLineAndTheReason) {
         {"a bad PPS mode", head + "pps maybe\n", 3, "echo, refuse, mute"},
         {"a record longer than Le can ask", head + "ef EF05 tlv\nrec 50/255 \"a\"\n", 4, "at most 254 bytes"},
         {"nothing at all", "# only a comment\n", 0, "no [card] or [psam] section"},
+        {"a derived key without an identification code", head + "df DDF1 name \"x\"\nkey 04 from 4812\n", 4,
+         "card identification code"},
+        {"a derived key of a master the PSAM lacks",
+         "[card]\natr 3B 69 00 00 80 11 22 33 44 55 66 77 88\ndf DDF1 name \"x\"\nkey 04 from 4812\nkey 05 from 4899\nef EF05 tlv\nrec 01 " + std::string(32, '1') +
+             "\n[psam]\natr 3B 00\ndf DF01\nkey 4812 " + std::string(32, '2') + "\n",
+         5, "no 16-byte master key 4899"},
+        {"a PSAM deriving keys", "[psam]\natr 3B 00\nkey 04 from 4812\n", 3, "only a card derives"},
+        {"a master named by one byte", head + "key 04 from 48\n", 3, "two hex bytes"},
     };
     for (const BadImage& c : cases) {
         SCOPED_TRACE(c.label);
@@ -277,3 +286,24 @@ TEST(ImageFiles, LoadIntoTheReaderOrLeaveItAlone) {
 }
 
 }  // namespace
+
+// A card's derived key is K2 of the key scheme from its own ATR tail and
+// identification code; a card alone takes the masters of the sample PSAM.
+TEST(ImageKeys, DerivedKeysFollowTheSchemeAndTheCardsOwnData) {
+    const std::string card =
+        "[card]\natr 3B 69 00 00 80 11 22 33 44 55 66 77 88\ndf DDF1 name \"x\"\nkey 04 from 4812\n"
+        "key 07 00112233445566778899AABBCCDDEEFF\nef EF05 tlv\nrec 01 6A0B1C00 00000000 00000000 00000000\n";
+    ImageSet set;
+    LoadError error;
+    ASSERT_TRUE(sim::card::parseImage(card, set, error)) << error.message();
+    const auto& ddf1 = set.card->nodes[1];
+    ASSERT_EQ(ddf1.label, "DDF1");
+    sim::keys::Key master{};
+    ASSERT_TRUE(sim::keys::masterKey(0x4812, master));
+    const sim::keys::Block tail = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    const std::uint8_t id[3] = {0x6A, 0x0B, 0x1C};
+    const sim::keys::Key k2 = sim::keys::cardKey(master, tail, sim::keys::idBlock(id));
+    EXPECT_EQ(ddf1.keys.at(0x04), Bytes(k2.begin(), k2.end()));
+    EXPECT_EQ(ddf1.keys.at(0x07).size(), 16u) << "a literal key is kept as given";
+}
+

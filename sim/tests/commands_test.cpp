@@ -210,7 +210,9 @@ TEST(CommandTable, EveryRowIsReachableAndAnswers) {
         sim::Report r{};
         sim.getFeature(r.data());
         EXPECT_EQ(r[2], 0x02);
-        EXPECT_EQ(r[3], 0x00);
+        // The PIN pad's starts answer busy: the keypad is active.
+        const bool startsEntry = std::string(row.names).rfind("ICC_GetInputPass", 0) == 0;
+        EXPECT_EQ(r[3], startsEntry ? 0x16 : 0x00);
     }
 }
 

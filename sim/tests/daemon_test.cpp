@@ -245,6 +245,31 @@ TEST_F(DaemonWithCard, ReadersHoldTheImagesCardAndAnswerBusyWhileItWorks) {
     close(fd);
 }
 
+// Control lines given at start script every reader, e.g. its PIN pad.
+class DaemonWithControl : public Daemon {
+protected:
+    std::vector<std::string> extraArgs() override { return {"--control", "pinpad cancel 22", "--control", "lights?"}; }
+};
+
+TEST_F(DaemonWithControl, ScriptsTheReadersFromTheStart) {
+    const int fd = connectToDaemon();
+    ASSERT_GE(fd, 0);
+    for (std::uint8_t device : {0, 1}) {
+        Bytes report = frame({0x6C, 60, 0x01, 0x00}, 3);
+        report.resize(33);
+        EXPECT_TRUE(ask(fd, sim::wire::kSetFeature, device, report).ok);
+        Answer got = ask(fd, sim::wire::kGetFeature, device, {});
+        ASSERT_EQ(got.payload.size(), 33u);
+        EXPECT_EQ(got.payload[3], 0x16);
+        for (int i = 0; i < 10 && got.payload.size() == 33u && got.payload[3] == 0x16; ++i)
+            got = ask(fd, sim::wire::kGetFeature, device, {});
+        ASSERT_EQ(got.payload.size(), 33u);
+        EXPECT_EQ(got.payload[3], 0x22) << "the holder cancels";
+        EXPECT_EQ(control(fd, device, "pinpad?"), "aborted 3C 01 00");
+    }
+    close(fd);
+}
+
 TEST(DaemonOptions, BadArgumentsAreRefused) {
     for (const char* arg : {"--devices", "--identity", "--port"}) {
         for (const char* value : {"x", "-1", "1:2:3"}) {
@@ -271,7 +296,8 @@ TEST(DaemonOptions, ABadCardImageStopsTheDaemon) {
         out << "[card]\natr 3B 02 51\n";
     }
     for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
-             {"--card", image}, {"--card", image + ".missing"}, {"--timing", "1"}, {"--timing", "1:x"}}) {
+             {"--card", image}, {"--card", image + ".missing"}, {"--timing", "1"}, {"--timing", "1:x"},
+             {"--control", "pinpad digits 12x"}}) {
         SCOPED_TRACE(extra[0] + " " + extra[1]);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
