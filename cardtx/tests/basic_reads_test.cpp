@@ -209,13 +209,13 @@ TEST_F(BasicReads, PowerOnWithAShortIdentificationCode) {
         Bytes answer;
         const char* code;
     };
-    // The digits are taken from all response bytes, status words included;
-    // only an answer without the tag and length gives nothing.
+    // The digits are cut from the response data: a short answer gives what
+    // there is of the code, never its status words.
     const Case cases[] = {
         {{0x90, 0x00}, ""},
-        {{0x01, 0x90, 0x00}, "00"},
-        {{0x01, 0x10, 0x90, 0x00}, "9000"},
-        {{0x01, 0x10, 0xAB, 0xCD, 0x90, 0x00}, "ABCD9000"},
+        {{0x01, 0x90, 0x00}, ""},
+        {{0x01, 0x10, 0x90, 0x00}, ""},
+        {{0x01, 0x10, 0xAB, 0xCD, 0x90, 0x00}, "ABCD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -413,7 +413,7 @@ TEST_F(BasicReads, CardIdentificationWithItemsMissing) {
 
 TEST_F(BasicReads, CardIdentificationFromShortAnswers) {
     scriptAnswers({kMore, kOk,
-                   {0x01, 0x10, 0xAB, 0x90, 0x00},                    // hex items take the status words along
+                   {0x01, 0x10, 0xAB, 0x90, 0x00},                    // hex items leave the status words out
                    {0x02, 0x01, 0x90, 0x00},                          // the type byte missing
                    {0x03, 0x04, '3', 0x90, 0x00},
                    kOk,
@@ -422,7 +422,7 @@ TEST_F(BasicReads, CardIdentificationFromShortAnswers) {
                    {0x07, 0x09, 'K', 0x00, 'X', 0x90, 0x00}});
     ASSERT_EQ(run("2004"), 0);
     EXPECT_STREQ(data,
-                 "<DATA><C01>AB9000</C01><C02></C02><C03>3</C03><C04></C04><C05>20210315</C05><C06></C06>"
+                 "<DATA><C01>AB</C01><C02></C02><C03>3</C03><C04></C04><C05>20210315</C05><C06></C06>"
                  "<C07>K</C07></DATA>");
 }
 
@@ -443,7 +443,7 @@ TEST_F(BasicReads, CardIdentificationFailures) {
     scriptAnswers({kMore, kOk, {0x01, 0x02, 0xAA, 0xBB, 0x90, 0x00}});
     reader->scriptRawReports({oversizedAnswer()});
     ASSERT_EQ(run("2004"), 0);
-    EXPECT_EQ(std::string(data).substr(0, 34), "<DATA><C01>AABB9000</C01><C02></C0");
+    EXPECT_EQ(std::string(data).substr(0, 30), "<DATA><C01>AABB</C01><C02></C0");
 }
 
 // --- 2005 -------------------------------------------------------------------
