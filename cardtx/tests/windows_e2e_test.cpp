@@ -71,4 +71,51 @@ TEST(TreldaOnWindows, MissingCardAndClosedReaderAreReported) {
     EXPECT_EQ(r.msg, "<DATA>99</DATA>") << "the reader is closed";
 }
 
+std::string ask(const std::string& line) {
+    std::string reply;
+    EXPECT_EQ(winshim::simControl(line, &reply), 1) << line;
+    return reply;
+}
+
+// Writes and PIN checks need the card powered and remembered first.
+class TreldaPinAndWrite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(ask("load-sample"), "ok");
+        ASSERT_EQ(run("1001").status, 0);
+        ASSERT_EQ(run("1000").status, 0);
+    }
+    void TearDown() override { run("1002"); }
+};
+
+TEST_F(TreldaPinAndWrite, WritesOneFileUnderPsamAuthentication) {
+    Result r = run("3001", "<DF01><EF07><C1>2</C1></EF07></DF01>");
+    ASSERT_EQ(r.status, 0) << r.msg;
+    EXPECT_EQ(r.data, "<DATA>00</DATA>");
+    EXPECT_EQ(ask("record? DF01 EF07 29"), "290132");
+}
+
+TEST_F(TreldaPinAndWrite, VerifiesRightAndWrongPins) {
+    Result r = run("4001", "<DATA>111111</DATA>");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.data, "<DATA>99</DATA>");
+    // "密钥认证错误,剩余2次": wrong PIN, two attempts left.
+    EXPECT_EQ(r.msg, "\xC3\xDC\xD4\xBF\xC8\xCF\xD6\xA4\xB4\xED\xCE\xF3,\xCA\xA3\xD3\xE0" "2\xB4\xCE");
+    r = run("4001", "<DATA>123456</DATA>");
+    EXPECT_EQ(r.status, 0) << r.msg;
+    EXPECT_EQ(r.data, "<DATA>00</DATA>");
+    EXPECT_EQ(ask("pin?"), "3 1") << "tries back to three, verified";
+}
+
+TEST_F(TreldaPinAndWrite, ReadsThePinFromTheKeypad) {
+    ASSERT_EQ(ask("pinpad ascii 654321"), "ok");
+    Result r = run("4004");
+    ASSERT_EQ(r.status, 0) << r.msg;
+    EXPECT_EQ(r.data, "<DATA>654321</DATA>");
+    ASSERT_EQ(ask("pinpad digits 123456"), "ok");
+    r = run("4004");
+    ASSERT_EQ(r.status, 0) << r.msg;
+    EXPECT_EQ(r.data, "<DATA>123456</DATA>");
+}
+
 }  // namespace
