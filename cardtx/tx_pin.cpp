@@ -92,7 +92,9 @@ int ReadPadPin(char* data, char* msg) {
     std::uint8_t entered[256] = {};
     unsigned char length = 0;
     int r = ICC_GetInputPass(handle, kPinPadSeconds, &length, 1, 0, entered);
-    if (r == 0 && length == 0) r = -13;
+    // The holder cancelling on the keypad (-5) and an entry that delivered
+    // nothing are both a cancelled operation.
+    if ((r == 0 && length == 0) || r == -5) r = -13;
     if (r != 0) {
         const char* m = r == -13 ? text::kPinCancelled
                         : r == -12 ? text::kReaderNotConnected
@@ -244,9 +246,10 @@ int reloadHolderPin(char* data, char* msg) {
 }
 
 int resetHolderPin(char* data, char* msg) {
-    SelectFile("DDF1");
+    // Six digits; other PINs are refused before anything reaches the card.
     std::string pin = textBetween(data, "<DATA>", "</DATA>");
     if (!isSixDigits(pin)) return fail(data, msg, text::kBadParameters);
+    SelectFile("DDF1");
     if (!refreshCardIdCode()) return fail(data, msg, text::kCardBlank);
     std::uint8_t atr[256];
     if (ICC_Reader_pre_PowerOn(session().readerHandle, kPsamSlot, atr) < 0)

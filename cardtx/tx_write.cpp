@@ -1,6 +1,7 @@
 // Code 3001: write items into the card's files, each file (or, under DDF1,
 // the whole call) authenticated with a PSAM key first.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
