@@ -16,4 +16,7 @@ ctest --preset linux -j "$jobs"
 echo "== Windows build and tests under wine"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j "$jobs"
+# One wine process at a time: with two starting and ending together in one
+# prefix, wine 8 now and then dies at a program's exit after every test in
+# it passed (seen with our test programs, never with -j1).
+ctest --preset windows -j 1
