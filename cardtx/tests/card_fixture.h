@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -34,12 +36,17 @@ inline std::string hex(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-class CardTest : public ::testing::Test {
+// A test in a directory of its own (the trace log lands in the current
+// directory), on a virtual clock, with the simulated HID layer installed and
+// no handle open.
+class TransactionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         home = fs::current_path();
+        // Suite and test name: tests run side by side in separate processes.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::temp_directory_path() /
-              ("trelda-card-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("trelda-" + std::string(test->test_suite_name()) + "-" + test->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
@@ -47,11 +54,7 @@ protected:
         trelda::session() = trelda::SessionState{};
         platform::setClock(&clock);
         platform::setHidBackend(&devices);
-        reader = &devices.addReader();
         resetBuffers();
-        char d[256] = {}, m[256] = {};
-        ASSERT_EQ(::Run("1001", d, m), 0);
-        reader->clearObservations();
     }
     void TearDown() override {
         platform::setHidBackend(nullptr);
@@ -60,6 +63,12 @@ protected:
         fs::current_path(home);
         std::error_code ignored;
         fs::remove_all(dir, ignored);
+    }
+
+    // The trace log as bytes.
+    std::string log() const {
+        std::ifstream in(dir / "Debugqx.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // Fills both buffers with '#' so that untouched ones show.
@@ -73,6 +82,25 @@ protected:
         return ::Run(code, data, msg);
     }
     bool untouched(const char* buffer) const { return std::string(buffer) == std::string(255, '#'); }
+
+    fs::path home, dir;
+    platform::VirtualClock clock;
+    sim::SimHidBackend devices;
+    char data[256];
+    char msg[256];
+};
+
+// The same with a simulated reader holding the sample card and PSAM, opened
+// with 1001.
+class CardTest : public TransactionTest {
+protected:
+    void SetUp() override {
+        TransactionTest::SetUp();
+        reader = &devices.addReader();
+        char d[256] = {}, m[256] = {};
+        ASSERT_EQ(::Run("1001", d, m), 0);
+        reader->clearObservations();
+    }
 
     // A control line that must be understood.
     void control(const std::string& line) {
@@ -101,12 +129,7 @@ protected:
         return out;
     }
 
-    fs::path home, dir;
-    platform::VirtualClock clock;
-    sim::SimHidBackend devices;
     sim::ReaderSim* reader = nullptr;
-    char data[256];
-    char msg[256];
 };
 
 // Select commands of the sample card's directories, as hex.

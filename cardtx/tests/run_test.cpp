@@ -1,59 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "card_fixture.h"
 #include "cardtx/session.h"
 #include "cardtx/trelda.h"
-#include "platform/clock.h"
-#include "reader/device.h"
-#include "sim/sim_backend.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Runs each test in a directory of its own (the trace log lands in the
-// current directory), on a virtual clock, with a simulated reader present.
-class RunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home = fs::current_path();
-        dir = fs::temp_directory_path() /
-              ("trelda-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        vomek::forgetAllHandles();
-        trelda::session() = trelda::SessionState{};
-        platform::setClock(&clock);
-        platform::setHidBackend(&devices);
-        std::memset(data, '#', sizeof data);
-        std::memset(msg, '#', sizeof msg);
-        data[sizeof data - 1] = msg[sizeof msg - 1] = '\0';
-    }
-    void TearDown() override {
-        platform::setHidBackend(nullptr);
-        platform::setClock(nullptr);
-        vomek::forgetAllHandles();
-        fs::current_path(home);
-        fs::remove_all(dir);
-    }
-
-    std::string log() const {
-        std::ifstream in(dir / "Debugqx.txt", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path home, dir;
-    platform::VirtualClock clock;
-    sim::SimHidBackend devices;
-    char data[256];
-    char msg[256];
-};
+// Each test in a directory of its own, on a virtual clock, with the
+// simulated HID layer and no reader opened yet.
+using RunTest = cardtest::TransactionTest;
 
 TEST_F(RunTest, CodesAreReadAsDecimalText) {
     struct Case {

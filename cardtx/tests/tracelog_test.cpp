@@ -1,40 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "card_fixture.h"
 #include "cardtx/tracelog.h"
-#include "platform/clock.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TraceLog : public ::testing::Test {
-protected:
-    void SetUp() override {
-        home = fs::current_path();
-        dir = fs::temp_directory_path() / "trelda-tracelog";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-        platform::setClock(&clock);
-    }
-    void TearDown() override {
-        platform::setClock(nullptr);
-        fs::current_path(home);
-        fs::remove_all(dir);
-    }
-    std::string log() const {
-        std::ifstream in(dir / trelda::kTraceLogName, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path home, dir;
-    platform::VirtualClock clock;
-};
+// Each test writes its own log, in a directory of its own.
+using TraceLog = cardtest::TransactionTest;
 
 constexpr std::size_t kStamp = 24;  // "YYYY-MM-DD hh:mm:ss-->  "
 
