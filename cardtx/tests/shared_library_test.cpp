@@ -1,0 +1,43 @@
+// The shared libraries as an integrator's program loads them: Run from
+// libTrelda, which reaches the reader through libVomek.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/system.h"
+
+namespace {
+
+std::string beside(const char* name) {
+    std::string self = platform::modulePathOf(reinterpret_cast<const void*>(&beside));
+    return self.substr(0, self.find_last_of(platform::kPathSeparator) + 1) + platform::sharedLibraryFileName(name);
+}
+
+TEST(SharedLibraries, ExportTheirEntryPointsByName) {
+    platform::LoadedLibrary vomek(beside("Vomek"));
+    ASSERT_TRUE(vomek);
+    for (const char* name : {"ICC_Reader_Open", "ICC_Reader_Close", "ICC_Reader_pre_PowerOn", "ICC_Reader_Application",
+                             "ICC_GetInputPass", "ICC_Reader_GetDeviceSN", "ICC_PassSetKeyLen", "Rcard", "HexToStr"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(vomek.symbol(name), nullptr);
+    }
+    // Internals stay inside.
+    EXPECT_EQ(vomek.symbol("_ZN5vomek11checkHandleEi"), nullptr);
+}
+
+TEST(SharedLibraries, RunAnswersThroughTheLibrary) {
+    platform::LoadedLibrary trelda(beside("Trelda"));
+    ASSERT_TRUE(trelda);
+    using RunFn = int (*)(const char*, char*, char*);
+    auto run = reinterpret_cast<RunFn>(trelda.symbol("Run"));
+    ASSERT_NE(run, nullptr);
+    char data[256] = {}, msg[256] = {};
+    EXPECT_EQ(run("0", data, msg), 0);
+    EXPECT_STREQ(data, "<DATA>QX</DATA>");
+    EXPECT_EQ(run("1234", data, msg), -1000);
+    // Before 1001 every reader call is refused by the reader library.
+    EXPECT_EQ(run("2003", data, msg), 1);
+    EXPECT_STREQ(msg, "<DATA>99</DATA>");
+}
+
+}  // namespace
