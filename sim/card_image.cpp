@@ -29,23 +29,8 @@ struct Failure {
     std::string reason;
 };
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool parseHexWord(const std::string& w, Bytes& out) {
-    if (w.empty() || w.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i < w.size(); i += 2) {
-        const int hi = hexDigit(w[i]);
-        const int lo = hexDigit(w[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-    }
-    return true;
-}
+// A word of hex digit pairs, added to out.
+bool parseHexWord(const std::string& w, Bytes& out) { return !w.empty() && keys::appendHex(w, out); }
 
 bool parseDecimal(const std::string& w, int max, int& out) {
     if (w.empty() || w.size() > 6) return false;

@@ -6,6 +6,7 @@
 
 #include "sim/card_image.h"
 #include "sim/cards.h"
+#include "sim/keys/scheme.h"
 
 namespace sim {
 namespace {
@@ -23,34 +24,6 @@ bool parseCount(const std::string& word, int& out) {
     if (n > kMaxCount) return false;
     out = static_cast<int>(n);
     return true;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool parseHex(const std::string& text, std::vector<std::uint8_t>& out) {
-    if (text.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = hexDigit(text[i]);
-        const int lo = hexDigit(text[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-    }
-    return true;
-}
-
-std::string hex(const std::vector<std::uint8_t>& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s;
-    for (std::uint8_t b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 0x0F];
-    }
-    return s;
 }
 
 std::string fail(bool& ok, const std::string& why) {
@@ -80,7 +53,7 @@ bool slotWord(const std::string& word, std::uint8_t& code) {
         return true;
     }
     std::vector<std::uint8_t> b;
-    if (!parseHex(word, b) || b.size() != 1) return false;
+    if (!keys::appendHex(word, b) || b.size() != 1) return false;
     code = b[0];
     return true;
 }
@@ -124,11 +97,11 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         else
             return fail(ok, "reply form is long, short or apdu");
         std::vector<std::uint8_t> status;
-        if (!parseHex(words[2], status) || status.size() != 1) return fail(ok, "status is one hex byte");
+        if (!keys::appendHex(words[2], status) || status.size() != 1) return fail(ok, "status is one hex byte");
         std::string data;
         for (std::size_t i = 3; i < words.size(); ++i) data += words[i];
         std::vector<std::uint8_t> bytes;
-        if (!parseHex(data, bytes) || bytes.size() > 0xFFFF) return fail(ok, "bad hex data");
+        if (!keys::appendHex(data, bytes) || bytes.size() > 0xFFFF) return fail(ok, "bad hex data");
         reader.scriptReply(status[0], std::move(bytes), form);
         return "ok";
     }
@@ -137,7 +110,7 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         std::vector<Report> reports;
         for (std::size_t i = 1; i < words.size(); ++i) {
             std::vector<std::uint8_t> bytes;
-            if (!parseHex(words[i], bytes) || bytes.size() != std::tuple_size<Report>::value)
+            if (!keys::appendHex(words[i], bytes) || bytes.size() != std::tuple_size<Report>::value)
                 return fail(ok, "a raw report is 66 hex digits");
             Report r{};
             std::copy(bytes.begin(), bytes.end(), r.begin());
@@ -168,7 +141,7 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         std::string digits;
         for (std::size_t i = 1; i < words.size(); ++i) digits += words[i];
         std::vector<std::uint8_t> bytes;
-        if (!parseHex(digits, bytes) || bytes.size() > 64) return fail(ok, "csn wants up to 64 hex bytes");
+        if (!keys::appendHex(digits, bytes) || bytes.size() > 64) return fail(ok, "csn wants up to 64 hex bytes");
         reader.setCsn(std::move(bytes));
         return "ok";
     }
@@ -183,13 +156,13 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         for (std::size_t i = from; i < words.size(); ++i) digits += words[i];
         std::vector<std::uint8_t> bytes;
         if (verb == "atr") {
-            if (!parseHex(digits, bytes) || bytes.size() < 2 || bytes.size() > 33)
+            if (!keys::appendHex(digits, bytes) || bytes.size() < 2 || bytes.size() > 33)
                 return fail(ok, "an answer to reset is 2 to 33 hex bytes");
             c->setAnswerToReset(std::move(bytes));
             return "ok";
         }
         if (from == 3) {
-            if (!parseHex(digits, bytes) || bytes.empty() || bytes.size() > 8)
+            if (!keys::appendHex(digits, bytes) || bytes.empty() || bytes.size() > 8)
                 return fail(ok, "pps answer wants 1 to 8 hex bytes");
             c->setPps(card::Pps::Answer, std::move(bytes));
         } else if (args == 2 && words[2] == "echo") {
@@ -209,7 +182,7 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         std::string digits;
         for (std::size_t i = 2; i < words.size(); ++i) digits += words[i];
         std::vector<std::uint8_t> bytes;
-        if (!parseHex(digits, bytes) || bytes.empty() || bytes.size() > 1024)
+        if (!keys::appendHex(digits, bytes) || bytes.empty() || bytes.size() > 1024)
             return fail(ok, "swipe data is 1 to 1024 hex bytes");
         reader.scriptSwipe(std::move(bytes), static_cast<std::uint32_t>(ms));
         return "ok";
@@ -226,14 +199,14 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         if (args != 1 || !slotWord(words[1], code)) return fail(ok, "slot? wants card, psam or a slot code");
         const SlotInfo info = reader.slot(code);
         const char* state = info.powered ? "powered" : info.present ? "present" : "empty";
-        return std::string(state) + " " + hex({info.ta1});
+        return std::string(state) + " " + keys::toHex({info.ta1});
     }
     if (verb == "eeprom?") {
         int offset = 0, length = 0;
         if (args != 2 || !parseCount(words[1], offset) || !parseCount(words[2], length) ||
             static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > reader.eeprom().size())
             return fail(ok, "eeprom? wants an offset and a length inside its 2048 bytes");
-        return hex({reader.eeprom().begin() + offset, reader.eeprom().begin() + offset + length});
+        return keys::toHex({reader.eeprom().begin() + offset, reader.eeprom().begin() + offset + length});
     }
     if (verb == "pinpad") {
         if (args == 0) return fail(ok, "pinpad wants digits, ascii, raw, cancel, none or key-ms");
@@ -249,12 +222,12 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
             }
             reader.scriptPinPad(PinPadScript::Keys, std::move(keys));
         } else if (how == "raw") {
-            if (!parseHex(rest, keys) || keys.size() > 255) return fail(ok, "pinpad raw wants up to 255 hex bytes");
+            if (!keys::appendHex(rest, keys) || keys.size() > 255) return fail(ok, "pinpad raw wants up to 255 hex bytes");
             reader.scriptPinPad(PinPadScript::Keys, std::move(keys));
         } else if (how == "cancel") {
             std::vector<std::uint8_t> status;
             if (args > 2) return fail(ok, "pinpad cancel takes one status");
-            if (args == 2 && (!parseHex(words[2], status) || status.size() != 1 ||
+            if (args == 2 && (!keys::appendHex(words[2], status) || status.size() != 1 ||
                               (status[0] != 0x01 && status[0] != 0x03 && status[0] != 0x22)))
                 return fail(ok, "the abort status is 01, 03 or 22");
             reader.scriptPinPad(PinPadScript::Cancel, {}, status.empty() ? 0x01 : status[0]);
@@ -272,7 +245,7 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
     if (verb == "record?") {
         auto* c = reader.card(kUserSlot);
         std::vector<std::uint8_t> which;
-        if (!c || args != 3 || !parseHex(words[3], which) || which.size() != 1)
+        if (!c || args != 3 || !keys::appendHex(words[3], which) || which.size() != 1)
             return fail(ok, "record? wants a DF, an EF and a tag or row number (hex)");
         const auto& nodes = c->image().nodes;
         for (const auto& n : nodes) {
@@ -280,9 +253,9 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
                 nodes[static_cast<std::size_t>(n.parent)].label != words[1])
                 continue;
             if (n.kind == card::Node::Kind::Rows && which[0] >= 1 && which[0] <= n.records.size())
-                return hex(n.records[which[0] - 1u].bytes);
+                return keys::toHex(n.records[which[0] - 1u].bytes);
             for (const auto& r : n.records)
-                if (n.kind == card::Node::Kind::Tlv && r.tag == which[0]) return hex(r.bytes);
+                if (n.kind == card::Node::Kind::Tlv && r.tag == which[0]) return keys::toHex(r.bytes);
             return fail(ok, "no such record");
         }
         return fail(ok, "no such file");
@@ -292,7 +265,7 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         if (!c || args != 1) return fail(ok, "pin-reload? wants the new PIN's digits");
         const std::vector<std::uint8_t> command = c->pinReloadCommand(words[1]);
         if (command.empty()) return fail(ok, "no challenge just handed out, no PIN MAC key, or a PIN the card cannot take");
-        return hex(command);
+        return keys::toHex(command);
     }
     if (args != 0) return fail(ok, "unknown line: " + line);
     if (verb == "load-sample") {
@@ -328,46 +301,46 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
         if (!c) return fail(ok, "no social security card");
         std::string ids;
-        for (std::uint8_t id : c->rights()) ids += (ids.empty() ? "" : " ") + hex({id});
+        for (std::uint8_t id : c->rights()) ids += (ids.empty() ? "" : " ") + keys::toHex({id});
         return ids;
     }
     if (verb == "challenge?") {
         auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
         if (!c) return fail(ok, "no social security card");
-        return hex(c->lastChallenge());
+        return keys::toHex(c->lastChallenge());
     }
     if (verb == "pinpad?") {
         static const char* const phases[] = {"idle", "active", "delivered", "aborted", "cancelled", "abandoned"};
         const PinPadInfo& p = reader.pinPad();
-        return std::string(phases[static_cast<int>(reader.pinPadPhase())]) + " " + hex({p.timeout}) + " " +
-               hex({p.mode1}) + " " + hex({p.mode2});
+        return std::string(phases[static_cast<int>(reader.pinPadPhase())]) + " " + keys::toHex({p.timeout}) + " " +
+               keys::toHex({p.mode1}) + " " + keys::toHex({p.mode2});
     }
     if (verb == "display?") {
         const PinPadInfo& p = reader.pinPad();
-        return hex({p.displayPos1}) + " " + hex({p.displayPos2}) + " " + std::string(p.display.begin(), p.display.end());
+        return keys::toHex({p.displayPos1}) + " " + keys::toHex({p.displayPos2}) + " " + std::string(p.display.begin(), p.display.end());
     }
     if (verb == "sound?") {
         const PinPadInfo& p = reader.pinPad();
         if (p.sounds == 0) return "- - 0";
-        return hex({p.sound}) + " " + hex({p.soundParam}) + " " + std::to_string(p.sounds);
+        return keys::toHex({p.sound}) + " " + keys::toHex({p.soundParam}) + " " + std::to_string(p.sounds);
     }
     if (verb == "lights?") return reader.pinPad().lightsOn ? "on" : "off";
-    if (verb == "keypad-mode?") return hex({reader.pinPad().keypadMode});
+    if (verb == "keypad-mode?") return keys::toHex({reader.pinPad().keypadMode});
     if (verb == "device-id?") {
         const auto& id = reader.pinPad().deviceId;
-        return hex({id.begin(), id.end()});
+        return keys::toHex({id.begin(), id.end()});
     }
     if (verb == "apdus?") return std::to_string(reader.apduCount());
     if (verb == "last-apdu?") {
         if (reader.apduCount() == 0) return "";
-        return hex({reader.lastApduSlot()}) + " " + hex(reader.lastApdu());
+        return keys::toHex({reader.lastApduSlot()}) + " " + keys::toHex(reader.lastApdu());
     }
-    if (verb == "last-response?") return hex(reader.lastResponse());
+    if (verb == "last-response?") return keys::toHex(reader.lastResponse());
     if (verb == "mag?") {
         const auto m = reader.magCardMode();
-        return hex({m[0]}) + " " + hex({m[1], m[2], m[3]});
+        return keys::toHex({m[0]}) + " " + keys::toHex({m[1], m[2], m[3]});
     }
-    if (verb == "read-mode?") return hex({reader.readMode()});
+    if (verb == "read-mode?") return keys::toHex({reader.readMode()});
     if (verb == "device-time?") return std::to_string(reader.deviceTimeUs());
     if (verb == "clear") {
         reader.clearObservations();
@@ -377,7 +350,7 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
     if (verb == "cancels?")
         return std::to_string(reader.cancelCount()) + " " + std::to_string(reader.lastCancelReason());
     if (verb == "frames?") return std::to_string(reader.frames().size());
-    if (verb == "last-frame?") return reader.frames().empty() ? "" : hex(reader.frames().back().raw);
+    if (verb == "last-frame?") return reader.frames().empty() ? "" : keys::toHex(reader.frames().back().raw);
     if (verb == "last-command?") {
         if (reader.frames().empty() || reader.frames().back().command.empty()) return "-";
         return reader.frames().back().command;

@@ -186,14 +186,19 @@ bool hsmCompute(const std::string& request, const std::string& challengeText, st
     return true;
 }
 
-bool fromHex(const std::string& text, Bytes& out) {
+bool appendHex(const std::string& text, Bytes& out) {
     if (text.size() % 2 != 0) return false;
-    Bytes b;
     for (std::size_t i = 0; i < text.size(); i += 2) {
         const int hi = hexDigit(text[i]), lo = hexDigit(text[i + 1]);
         if (hi < 0 || lo < 0) return false;
-        b.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
     }
+    return true;
+}
+
+bool fromHex(const std::string& text, Bytes& out) {
+    Bytes b;
+    if (!appendHex(text, b)) return false;
     out = std::move(b);
     return true;
 }

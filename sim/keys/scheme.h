@@ -115,7 +115,10 @@ Bytes pinReloadCommand(const Key& cardPinMacKey, const Block& challenge, const s
 // does not take. `io` holds hex text on entry and the answer on success.
 bool hsmCompute(const std::string& request, const std::string& challengeText, std::string& io);
 
-// Hex helpers shared by the encryptor and tests.
+// Hex helpers shared by the simulator, the encryptor and tests. appendHex
+// adds the digit pairs of text to out (false for an odd count or a
+// non-digit); fromHex replaces out, and leaves it untouched on failure.
+bool appendHex(const std::string& text, Bytes& out);
 bool fromHex(const std::string& text, Bytes& out);
 std::string toHex(const Bytes& bytes);
 
