@@ -19,17 +19,7 @@ std::string Answer::dataHex(bool upper) const {
     return all.substr(0, all.size() >= 4 ? all.size() - 4 : 0);
 }
 
-std::string Answer::hex(bool upper) const {
-    static const char upperDigits[] = "0123456789ABCDEF";
-    static const char lowerDigits[] = "0123456789abcdef";
-    const char* digits = upper ? upperDigits : lowerDigits;
-    std::string out;
-    for (int i = 0; i < length(); ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0x0F];
-    }
-    return out;
-}
+std::string Answer::hex(bool upper) const { return hexText(bytes, static_cast<std::size_t>(length()), upper); }
 
 Answer sendApdu(int slot, const std::vector<std::uint8_t>& apdu) {
     Answer a;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cardtx/apdu.h"
+#include "cardtx/hexconv.h"
 
 namespace trelda {
 namespace {
@@ -116,16 +117,6 @@ const RecordFile kRecordFiles[] = {
 
 bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
-std::string hexOf(const std::string& bytes, bool upper) {
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 0x0F];
-    }
-    return out;
-}
-
 // A file select is accepted when the answer starts with 90.
 bool selectElementaryFile(const char* ef) {
     Answer a = sendApdu(kUserSlot, selectCommand(ef));
@@ -138,7 +129,7 @@ bool readRecord(const std::vector<std::uint8_t>& command, Answer& a) {
 }
 
 std::string render(const std::string& field, Encoding encoding, bool upper) {
-    return encoding == Encoding::Text ? untilZero(field) : hexOf(field, upper);
+    return encoding == Encoding::Text ? untilZero(field) : hexText(field.data(), field.size(), upper);
 }
 
 }  // namespace
@@ -184,7 +175,7 @@ int ReadItem(const char* ef, std::uint8_t tag, int length, Encoding encoding, st
     Answer a;
     if (!readRecord(readRecordByTag(tag, static_cast<std::uint8_t>(length + 2)), a)) return 1;
     // Tag and length bytes first, then the value.
-    std::string value = encoding == Encoding::Text ? slice(untilZero(a.data()), 2) : slice(hexOf(a.data(), true), 4);
+    std::string value = encoding == Encoding::Text ? slice(untilZero(a.data()), 2) : slice(a.dataHex(true), 4);
     out = value;
     return 0;
 }

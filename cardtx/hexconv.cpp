@@ -2,14 +2,23 @@
 
 namespace trelda {
 
-int BytesToHex(char* dst, const unsigned char* src, int len) {
-    static const char digits[] = "0123456789ABCDEF";
-    if (len < 1) return 0;
-    for (int i = 0; i < len; ++i) {
-        dst[2 * i] = digits[src[i] >> 4];
-        dst[2 * i + 1] = digits[src[i] & 0x0F];
+std::string hexText(const void* bytes, std::size_t n, bool upper) {
+    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    const unsigned char* b = static_cast<const unsigned char*>(bytes);
+    std::string out;
+    out.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        out += digits[b[i] >> 4];
+        out += digits[b[i] & 0x0F];
     }
-    dst[2 * len] = '\0';
+    return out;
+}
+
+int BytesToHex(char* dst, const unsigned char* src, int len) {
+    if (len < 1) return 0;
+    std::string text = hexText(src, static_cast<std::size_t>(len));
+    text.copy(dst, text.size());
+    dst[text.size()] = '\0';
     return 2 * len;
 }
 

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace trelda {
+
+// n bytes as 2*n hex digits, upper or lower case.
+std::string hexText(const void* bytes, std::size_t n, bool upper = true);
 
 // Writes len bytes as 2*len digits and a terminator; returns 2*len
 // (0 and nothing written when len < 1).

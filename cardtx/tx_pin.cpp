@@ -66,13 +66,6 @@ bool refreshCardIdCode() {
     return true;
 }
 
-std::string upperHex(const std::uint8_t* bytes, std::size_t n) {
-    std::string s(2 * n + 1, '\0');
-    BytesToHex(&s[0], bytes, static_cast<int>(n));
-    s.resize(2 * n);
-    return s;
-}
-
 std::vector<std::uint8_t> bytesOfHex(const std::string& hex, std::size_t n) {
     std::string digits = hex.substr(0, 2 * n);
     digits.resize(2 * n, '0');
@@ -259,9 +252,9 @@ int resetHolderPin(char* data, char* msg) {
 
     const SessionState& s = session();
     std::string id6 = s.cardIdCode.substr(0, 6);
-    std::string diversification = upperHex(reinterpret_cast<const std::uint8_t*>(id6.data()), id6.size()) + "7378";
-    std::string atrTailText = upperHex(s.atrTail, 8);
-    std::string challengeText = upperHex(s.cardChallenge, 8);
+    std::string diversification = hexText(id6.data(), id6.size()) + "7378";
+    std::string atrTailText = hexText(s.atrTail, 8);
+    std::string challengeText = hexText(s.cardChallenge, 8);
 
     char io[kEncryptorTextSize] = {};
     std::snprintf(io, sizeof io, "03%s80000000", pin.c_str());

@@ -1,12 +1,6 @@
 // Stand-ins of the national interface library for the bank card number:
 // one whose iReadBankNO refuses, one that lacks the entry.
-#ifdef _WIN32
-#define STUB_CALL __stdcall
-#define STUB_API
-#else
-#define STUB_CALL
-#define STUB_API __attribute__((visibility("default")))
-#endif
+#include "stub_api.h"
 
 extern "C" {
 
