@@ -10,10 +10,13 @@ native=(
     googletest libgtest-dev libgmock-dev
     libgcrypt20-dev
     locales
+    libjpeg62-turbo-dev
 )
 windows=(
     g++-mingw-w64-i686 mingw-w64-tools libgcrypt-mingw-w64-dev
     wine wine32:i386
+    dpkg-dev
+    xvfb fonts-wqy-zenhei imagemagick
 )
 packages=("${native[@]}")
 if [ "${1:-}" != "--native-only" ]; then
@@ -45,6 +48,12 @@ fi
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
     echo "install-deps: generating zh_CN.UTF-8"
     as_root localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi
+
+# Debian has no mingw build of libjpeg-turbo: the Windows photo converter
+# links a static one cross-built from Debian's source package.
+if [ "${1:-}" != "--native-only" ]; then
+    "$(dirname "$0")/build-mingw-jpeg.sh"
 fi
 
 echo "install-deps: ok"
