@@ -6,7 +6,6 @@
 
 #include <cwchar>
 #include <string>
-#include <vector>
 
 #include "tools/brevan/calls.h"
 #include "tools/brevan/resource.h"
@@ -89,18 +88,6 @@ void appendToLog(HWND main, const std::wstring& text) {
     SendMessageW(log, EM_SCROLLCARET, 0, 0);
 }
 
-// The basic record's fields each end with "|": the card information is
-// its fourth field and then its third. With fewer fields it stays as it was.
-void fillCardInfo(HWND main, const char* out) {
-    std::vector<std::string> fields;
-    std::string rest = out;
-    for (std::size_t bar; (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1)) {
-        fields.push_back(rest.substr(0, bar));
-    }
-    if (fields.size() < 4) return;
-    dialogkit::setText(main, IDC_CARD_INFO, dialogkit::fromGbk((fields[3] + "|" + fields[2] + "|").c_str()));
-}
-
 void onMainButton(HWND main, const MainButton& button) {
     CallBuffers buffers(kMainCapacities);
     Inputs in;
@@ -108,7 +95,10 @@ void onMainButton(HWND main, const MainButton& button) {
     window->out.clear();
     const int result = button.call(in, window->out.data());
     appendToLog(main, record(result, window->out.data()));
-    if (button.id == IDC_READ_BASIC && result >= 0) fillCardInfo(main, window->out.data());
+    if (button.id != IDC_READ_BASIC || result < 0) return;
+    // With fewer than four fields the card information stays as it was.
+    const std::string cardInfo = dialogkit::cardInfoOf(window->out.data());
+    if (!cardInfo.empty()) dialogkit::setText(main, IDC_CARD_INFO, dialogkit::fromGbk(cardInfo.c_str()));
 }
 
 INT_PTR CALLBACK pageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {

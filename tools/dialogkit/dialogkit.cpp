@@ -76,6 +76,15 @@ int message(HWND owner, const std::wstring& text, const wchar_t* title, UINT ico
     return MessageBoxW(owner, text.c_str(), title, MB_OK | icon);
 }
 
+std::string cardInfoOf(const char* basicRecord) {
+    std::vector<std::string> fields;
+    std::string rest = basicRecord;
+    for (std::size_t bar; fields.size() < 4 && (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1)) {
+        fields.push_back(rest.substr(0, bar));
+    }
+    return fields.size() < 4 ? std::string() : fields[3] + "|" + fields[2] + "|";
+}
+
 long long nowMs() {
     LARGE_INTEGER frequency, count;
     QueryPerformanceFrequency(&frequency);

@@ -46,6 +46,11 @@ std::wstring format(const wchar_t* pattern, long result, const std::wstring& tex
 
 int message(HWND owner, const std::wstring& text, const wchar_t* title, UINT icon);
 
+// The card information of a basic record (fields each ended by "|"): its
+// fourth field and "|", then its third and "|". Empty when the record has
+// fewer than four fields.
+std::string cardInfoOf(const char* basicRecord);
+
 // Milliseconds of a monotonic clock.
 long long nowMs();
 
