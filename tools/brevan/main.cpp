@@ -156,33 +156,17 @@ void createPages(HWND main) {
     showPage(0);
 }
 
-INT_PTR CALLBACK aboutProc(HWND about, UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == WM_INITDIALOG) return TRUE;
-    if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-        EndDialog(about, LOWORD(wParam));
-        return TRUE;
-    }
-    return FALSE;
-}
-
 INT_PTR CALLBACK mainProc(HWND main, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (dialogkit::handleFrame(main, msg, wParam, IDM_ABOUTBOX, IDD_ABOUT)) return TRUE;
     switch (msg) {
         case WM_INITDIALOG: {
-            HMENU menu = GetSystemMenu(main, FALSE);
-            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-            AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, L"关于 Brevan(&A)...");
+            dialogkit::addAboutEntry(main, IDM_ABOUTBOX, L"关于 Brevan(&A)...");
             CheckRadioButton(main, IDC_MODE_CONTACT, IDC_MODE_AUTO_CONTACTLESS, IDC_MODE_CONTACT);
             dialogkit::setText(main, IDC_AUTH_MODE, L"2");
             dialogkit::setText(main, IDC_ADDRESS, L"DDF1EF05|01|02|03|04|05|06|07|$");
             createPages(main);
             return TRUE;
         }
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
-                DialogBoxW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), main, aboutProc);
-                return TRUE;
-            }
-            return FALSE;
         case WM_NOTIFY: {
             const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
             if (n->idFrom == IDC_TABS && n->code == TCN_SELCHANGE) {
@@ -192,10 +176,6 @@ INT_PTR CALLBACK mainProc(HWND main, UINT msg, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         }
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDCANCEL) {
-                EndDialog(main, 0);
-                return TRUE;
-            }
             if (HIWORD(wParam) != BN_CLICKED) return FALSE;
             if (LOWORD(wParam) == IDC_CLEAR) {
                 dialogkit::setText(main, IDC_LOG, L"");
@@ -206,9 +186,6 @@ INT_PTR CALLBACK mainProc(HWND main, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return TRUE;
             }
             return FALSE;
-        case WM_CLOSE:
-            EndDialog(main, 0);
-            return TRUE;
     }
     return FALSE;
 }

@@ -85,6 +85,37 @@ std::string cardInfoOf(const char* basicRecord) {
     return fields.size() < 4 ? std::string() : fields[3] + "|" + fields[2] + "|";
 }
 
+namespace {
+
+INT_PTR CALLBACK aboutProc(HWND about, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(about, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void addAboutEntry(HWND main, UINT command, const wchar_t* caption) {
+    HMENU menu = GetSystemMenu(main, FALSE);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, command, caption);
+}
+
+bool handleFrame(HWND main, UINT msg, WPARAM wParam, UINT command, int aboutDialog) {
+    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == command) {
+        DialogBoxW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(aboutDialog), main, aboutProc);
+        return true;
+    }
+    if (msg == WM_CLOSE || (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(main, 0);
+        return true;
+    }
+    return false;
+}
+
 long long nowMs() {
     LARGE_INTEGER frequency, count;
     QueryPerformanceFrequency(&frequency);

@@ -51,6 +51,12 @@ int message(HWND owner, const std::wstring& text, const wchar_t* title, UINT ico
 // fewer than four fields.
 std::string cardInfoOf(const char* basicRecord);
 
+// The main window's frame, alike in both programs: a system-menu entry
+// `command` that opens the about dialog `aboutDialog`, and closing.
+void addAboutEntry(HWND main, UINT command, const wchar_t* caption);
+// True when it handled the message.
+bool handleFrame(HWND main, UINT msg, WPARAM wParam, UINT command, int aboutDialog);
+
 // Milliseconds of a monotonic clock.
 long long nowMs();
 

@@ -219,6 +219,15 @@ bool screenshot(HWND window, const std::wstring& path) {
     return std::fclose(f) == 0 && ok;
 }
 
+std::wstring fromGbk(const char* gbk) {
+    const int n = MultiByteToWideChar(936, 0, gbk, -1, nullptr, 0);
+    if (n <= 1) return {};
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(936, 0, gbk, -1, w.data(), n);
+    w.resize(static_cast<std::size_t>(n - 1));
+    return w;
+}
+
 int selection(HWND combo) {
     DWORD_PTR index = 0;
     SendMessageTimeoutW(combo, CB_GETCURSEL, 0, 0, SMTO_BLOCK, kSendMs, &index);

@@ -57,6 +57,9 @@ bool takeMessageBox(const App& app, Box& box, DWORD waitMs = kWaitMs);
 // Writes the window as it is on screen to a 24-bit BMP file.
 bool screenshot(HWND window, const std::wstring& path);
 
+// A text of the national interface library (GBK) as the programs show it.
+std::wstring fromGbk(const char* gbk);
+
 // Combo boxes: selection and entries.
 int selection(HWND combo);
 void select(HWND combo, int index);

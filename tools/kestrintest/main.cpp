@@ -78,19 +78,8 @@ void onPlainCall(HWND main, const PlainCall& c) {
     dialogkit::message(main, c.success ? dialogkit::format(c.success, result) : text, c.title, MB_ICONINFORMATION);
 }
 
-INT_PTR CALLBACK aboutProc(HWND about, UINT msg, WPARAM wParam, LPARAM) {
-    if (msg == WM_INITDIALOG) return TRUE;
-    if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-        EndDialog(about, LOWORD(wParam));
-        return TRUE;
-    }
-    return FALSE;
-}
-
 void initialise(HWND main) {
-    HMENU menu = GetSystemMenu(main, FALSE);
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, L"关于 KestrinTest(&A)...");
+    dialogkit::addAboutEntry(main, IDM_ABOUTBOX, L"关于 KestrinTest(&A)...");
     dialogkit::setText(main, IDC_CARD_INFO, L"410100D15600000510000246BD9AF845|XY4101002|");
     dialogkit::setText(main, IDC_PAY_INFO, L"0.1|0.2|20151118185001|");
     fillCombo(main, IDC_FILE_ADDR, kFileAddresses, 7);
@@ -103,21 +92,12 @@ void initialise(HWND main) {
 }
 
 INT_PTR CALLBACK mainProc(HWND main, UINT msg, WPARAM wParam, LPARAM) {
+    if (dialogkit::handleFrame(main, msg, wParam, IDM_ABOUTBOX, IDD_ABOUT)) return TRUE;
     switch (msg) {
         case WM_INITDIALOG:
             initialise(main);
             return TRUE;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
-                DialogBoxW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), main, aboutProc);
-                return TRUE;
-            }
-            return FALSE;
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDCANCEL) {
-                EndDialog(main, 0);
-                return TRUE;
-            }
             if (HIWORD(wParam) != BN_CLICKED) return FALSE;
             if (const PlainCall* c = findPlainCall(LOWORD(wParam))) {
                 onPlainCall(main, *c);
@@ -128,9 +108,6 @@ INT_PTR CALLBACK mainProc(HWND main, UINT msg, WPARAM wParam, LPARAM) {
                 return TRUE;
             }
             return FALSE;
-        case WM_CLOSE:
-            EndDialog(main, 0);
-            return TRUE;
     }
     return FALSE;
 }

@@ -19,20 +19,12 @@ using namespace guidriver;
 
 const char* const kCardInfo = "410100D15600000510000246BD9AF845|XY4101002|";
 
-std::wstring wide(const char* gbk) {
-    const int n = MultiByteToWideChar(936, 0, gbk, -1, nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(936, 0, gbk, -1, w.data(), n);
-    w.resize(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
-    return w;
-}
-
 // The log record of one call, computed by calling the stand-in here.
 template <typename Fn>
 std::wstring record(Fn call) {
     char out[20480] = {};
     const int result = call(out);
-    return L"返回值:" + std::to_wstring(result) + L"\r\n返回信息:" + wide(out) + L"\r\n";
+    return L"返回值:" + std::to_wstring(result) + L"\r\n返回信息:" + fromGbk(out) + L"\r\n";
 }
 
 class Brevan : public ::testing::Test {
@@ -111,7 +103,7 @@ TEST_F(Brevan, ReadBasicAppendsAndFillsTheCardInformation) {
     click(at(IDC_READ_BASIC));
     const std::wstring one = record([](char* out) { return iReadCardBas(1, out); });
     EXPECT_EQ(log(), one + one);
-    EXPECT_EQ(text(at(IDC_CARD_INFO)), wide(kCardInfo)) << "fourth field, then third";
+    EXPECT_EQ(text(at(IDC_CARD_INFO)), fromGbk(kCardInfo)) << "fourth field, then third";
 
     // A tab-page button leaves only its own record.
     clickStep(0, IDC_STEP1);
@@ -122,7 +114,7 @@ TEST_F(Brevan, ReadBasicAppendsAndFillsTheCardInformation) {
 }
 
 TEST_F(Brevan, MainButtonsCallWithTheirFields) {
-    setText(at(IDC_CARD_INFO), wide(kCardInfo));
+    setText(at(IDC_CARD_INFO), fromGbk(kCardInfo));
     setText(at(IDC_WRITE_DATA), L"1|2|");
     setText(at(IDC_ADDRESS), L"DF01EF15|2A|40|$");
     setText(at(IDC_PAY_INFO), L"0.1|0.2|20151118185001|");
@@ -161,28 +153,31 @@ TEST_F(Brevan, MainButtonsCallWithTheirFields) {
 // Each page's steps, the machine's answer typed into the key field as an
 // operator would copy it from the encryption machine.
 TEST_F(Brevan, TabPagesRunTheirFlows) {
-    setText(at(IDC_CARD_INFO), wide(kCardInfo));
+    setText(at(IDC_CARD_INFO), fromGbk(kCardInfo));
     setText(at(IDC_ADDRESS), L"DDF1EF06|08|09|$");
     setText(at(IDC_WRITE_DATA), L"410101199001011235|李四|");
     setText(at(IDC_PAY_INFO), L"1.5|2|20151118185001|");
     click(at(IDC_MODE_CONTACTLESS));
 
+    // Read and write: step one, then step two with the machine's answer.
+    struct Card {
+        int page;
+        int (KESTRIN_CALL* step1)(int, const char*, const char*, char*);
+        int (KESTRIN_CALL* simulate)(int, const char*, char*);
+        const wchar_t* last;
+    };
     char source[1024], key[1024];
-    clickStep(1, IDC_STEP1);
-    ASSERT_EQ(iReadCard_HSM_Step1(2, kCardInfo, "DDF1EF06|08|09|$", source), 0);
-    EXPECT_EQ(log(), L"返回值:0\r\n返回信息:" + wide(source) + L"\r\n");
-    ASSERT_EQ(iReadCard_HSM_Step1To2(2, source, key), 0);
-    setText(at(IDC_KEY), wide(key));
-    clickStep(1, IDC_STEP2);
-    EXPECT_EQ(log(), L"返回值:0\r\n返回信息:410101199001011234|张三|\r\n");
-
-    clickStep(2, IDC_STEP1);
-    ASSERT_EQ(iWriteCard_HSM_Step1(2, kCardInfo, "DDF1EF06|08|09|$", source), 0);
-    EXPECT_EQ(log(), L"返回值:0\r\n返回信息:" + wide(source) + L"\r\n");
-    ASSERT_EQ(iWriteCard_HSM_Step1To2(2, source, key), 0);
-    setText(at(IDC_KEY), wide(key));
-    clickStep(2, IDC_STEP2);
-    EXPECT_EQ(log(), L"返回值:0\r\n返回信息:2|\r\n");
+    for (const Card& c : {Card{1, iReadCard_HSM_Step1, iReadCard_HSM_Step1To2, L"410101199001011234|张三|"},
+                          Card{2, iWriteCard_HSM_Step1, iWriteCard_HSM_Step1To2, L"2|"}}) {
+        SCOPED_TRACE(c.page);
+        clickStep(c.page, IDC_STEP1);
+        ASSERT_EQ(c.step1(2, kCardInfo, "DDF1EF06|08|09|$", source), 0);
+        EXPECT_EQ(log(), L"返回值:0\r\n返回信息:" + fromGbk(source) + L"\r\n");
+        ASSERT_EQ(c.simulate(2, source, key), 0);
+        setText(at(IDC_KEY), fromGbk(key));
+        clickStep(c.page, IDC_STEP2);
+        EXPECT_EQ(log(), L"返回值:0\r\n返回信息:" + std::wstring(c.last) + L"\r\n");
+    }
 
     // Reload and unblock: step one, step two with the PUK answer, step
     // three with the secure message.
@@ -205,20 +200,20 @@ TEST_F(Brevan, TabPagesRunTheirFlows) {
         ASSERT_EQ(p.step2(key, second), 0);
         ASSERT_EQ(p.simulate2(second, message), 0);
         clickStep(p.page, IDC_STEP1);
-        EXPECT_EQ(log(), L"返回值:0\r\n返回信息:" + wide(source) + L"\r\n");
-        setText(at(IDC_KEY), wide(key));
+        EXPECT_EQ(log(), L"返回值:0\r\n返回信息:" + fromGbk(source) + L"\r\n");
+        setText(at(IDC_KEY), fromGbk(key));
         clickStep(p.page, IDC_STEP2);
-        EXPECT_EQ(log(), L"返回值:0\r\n返回信息:" + wide(second) + L"\r\n");
-        setText(at(IDC_KEY), wide(message));
+        EXPECT_EQ(log(), L"返回值:0\r\n返回信息:" + fromGbk(second) + L"\r\n");
+        setText(at(IDC_KEY), fromGbk(message));
         clickStep(p.page, IDC_STEP3);
         EXPECT_EQ(log(), L"返回值:0\r\n返回信息:" + std::wstring(p.done) + L"\r\n");
     }
 
     clickStep(5, IDC_STEP1);
     ASSERT_EQ(iDoDebit_HSM_Step1(2, kCardInfo, "1.5|2|20151118185001|", source), 0);
-    EXPECT_EQ(log(), L"返回值:0\r\n返回信息:" + wide(source) + L"\r\n");
+    EXPECT_EQ(log(), L"返回值:0\r\n返回信息:" + fromGbk(source) + L"\r\n");
     ASSERT_EQ(iDoDebit_HSM_Step1To2(source, key), 0);
-    setText(at(IDC_KEY), wide(key));
+    setText(at(IDC_KEY), fromGbk(key));
     clickStep(5, IDC_STEP2);
     EXPECT_EQ(log(), record([&](char* o) { return iDoDebit(2, kCardInfo, "1.5|2|20151118185001|", o); }));
 

@@ -18,14 +18,6 @@ const wchar_t* const kTitle = L"社会保障卡跨地区用卡终端读写器接
 const char* const kCardInfo = "410100D15600000510000246BD9AF845|XY4101002|";
 const char* const kPayInfo = "0.1|0.2|20151118185001|";
 
-std::wstring wide(const char* gbk) {
-    const int n = MultiByteToWideChar(936, 0, gbk, -1, nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(936, 0, gbk, -1, w.data(), n);
-    w.resize(static_cast<std::size_t>(n > 0 ? n - 1 : 0));
-    return w;
-}
-
 std::wstring fill(std::wstring pattern, int result, const std::wstring& text = {}) {
     for (const wchar_t* token : {L"%d", L"%s"}) {
         const std::size_t at = pattern.find(token);
@@ -44,7 +36,7 @@ template <typename Fn>
 Out ask(Fn call) {
     char out[20480] = {};
     const int result = call(out);
-    return {result, wide(out), out};
+    return {result, fromGbk(out), out};
 }
 
 class KestrinTest : public ::testing::Test {
@@ -70,8 +62,8 @@ protected:
 };
 
 TEST_F(KestrinTest, OpensInItsInitialState) {
-    EXPECT_EQ(text(at(IDC_CARD_INFO)), wide(kCardInfo));
-    EXPECT_EQ(text(at(IDC_PAY_INFO)), wide(kPayInfo));
+    EXPECT_EQ(text(at(IDC_CARD_INFO)), fromGbk(kCardInfo));
+    EXPECT_EQ(text(at(IDC_PAY_INFO)), fromGbk(kPayInfo));
     EXPECT_EQ(text(at(IDC_LOOPS)), L"1");
     EXPECT_FALSE(IsWindowEnabled(at(IDC_LOOPS)));
     EXPECT_EQ(text(at(IDC_OUTPUT)), L"");
@@ -153,7 +145,7 @@ TEST_F(KestrinTest, ReadBasicFillsThePersonalInformationOrShowsItsFailure) {
     const Out basic = ask([](char* o) { return iReadCardBas(1, o); });
     expectBox(L"读基本信息", L"IC卡基本信息读取成功！", Icon::Information);
     EXPECT_EQ(text(at(IDC_OUTPUT)), basic.text);
-    EXPECT_EQ(text(at(IDC_CARD_INFO)), wide(kCardInfo)) << "fourth field, then third";
+    EXPECT_EQ(text(at(IDC_CARD_INFO)), fromGbk(kCardInfo)) << "fourth field, then third";
 
     // Card types 0 and 5 to 7 are passed as they are; the stand-in refuses them.
     for (int type : {0, 5, 6, 7}) {
@@ -250,7 +242,7 @@ TEST_F(KestrinTest, ReadCardStepsWithTheSimulatedMachine) {
     ASSERT_NE(d.get(), nullptr);
     EXPECT_EQ(count(d.at(IDC_S_CARD_TYPE)), 7);
     EXPECT_EQ(selection(d.at(IDC_S_CARD_TYPE)), -1);
-    EXPECT_EQ(text(d.at(IDC_S_CARD_INFO)), wide(kCardInfo)) << "from the main window";
+    EXPECT_EQ(text(d.at(IDC_S_CARD_INFO)), fromGbk(kCardInfo)) << "from the main window";
     EXPECT_EQ(text(d.at(IDC_S_BUTTON1)), L"步骤一：获取文件鉴权信息源");
     EXPECT_EQ(text(d.at(IDC_S_LABEL1 + 0)), L"文件鉴权信息源:");
 
@@ -284,7 +276,7 @@ TEST_F(KestrinTest, ReadCardStepsWithTheSimulatedMachine) {
     // of type 3 with type 3 kept.
     d.expectStep(1, L"STEP1：获取文件鉴权信息源成功！", Icon::Information);
     d.expectStep(2, L"模拟加密机生成认证数据成功！", Icon::Information);
-    setText(d.at(IDC_S_FIELD1), wide(source.gbk.c_str()));  // type 2's source, type 3 kept
+    setText(d.at(IDC_S_FIELD1), fromGbk(source.gbk.c_str()));  // type 2's source, type 3 kept
     d.expectStep(2, fill(L"模拟加密机生成认证数据失败！\r\n状态码:[ %d ]，错误描述:[ %s ]", kestrin::kTypeChanged,
                          L"卡类型与步骤一不一致"),
                  Icon::Error);
@@ -328,11 +320,11 @@ TEST_F(KestrinTest, ReadBasicAndDebitSteps) {
     EXPECT_EQ(app.window(L"读基本信息（加密机）", 200), nullptr) << "closed";
     StepDialog d(app, main, IDC_HSM_DEBIT, L"消费交易（加密机）");
     ASSERT_NE(d.get(), nullptr);
-    EXPECT_EQ(text(d.at(IDC_S_PAY_INFO)), wide(kPayInfo));
+    EXPECT_EQ(text(d.at(IDC_S_PAY_INFO)), fromGbk(kPayInfo));
     select(d.at(IDC_S_CARD_TYPE), 1);
     setText(d.at(IDC_S_PAY_INFO), L"");
     d.expectStep(1, L"请先输入交易金额等消费信息！", Icon::Information);
-    setText(d.at(IDC_S_PAY_INFO), wide(kPayInfo));
+    setText(d.at(IDC_S_PAY_INFO), fromGbk(kPayInfo));
     d.expectStep(1, L"第一步：消费初始化成功！", Icon::Information);
     d.expectStep(2, L"交易MAC1计算成功", Icon::Information);
     d.expectStep(3, L"消费交易成功！状态码:[ 0 ]", Icon::Information);
