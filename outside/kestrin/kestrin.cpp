@@ -37,8 +37,10 @@ const char* errorText(Result r) {
 // which every function refuses.
 std::string in(const char* p) {
     if (p == nullptr) return {};
-    const void* end = std::memchr(p, '\0', kMaxInput + 1);
-    return end ? std::string(p) : std::string();
+    // Never reads past the text's NUL, nor further than one byte past the limit.
+    std::size_t n = 0;
+    while (n <= static_cast<std::size_t>(kMaxInput) && p[n] != '\0') ++n;
+    return n <= static_cast<std::size_t>(kMaxInput) ? std::string(p, n) : std::string();
 }
 
 // Writes the reply, or its error text, as GBK into `out`.
