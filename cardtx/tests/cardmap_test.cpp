@@ -8,6 +8,8 @@
 
 #include "cardtx/apdu.h"
 #include "cardtx/cardmap.h"
+#include "cardtx/item_reads.h"
+#include "cardtx/status_words.h"
 #include "card_fixture.h"
 
 namespace {
@@ -84,7 +86,9 @@ TEST(CardMap, SimpleItemsAreTheDocumentedOnes) {
         EXPECT_TRUE(sameLayout(i->whole, d.whole));
         ++documented;
     }
-    EXPECT_EQ(simpleItemsEnd() - simpleItemsBegin(), documented) << "the map holds items nobody documented";
+    int read = 0;
+    for (int i = 0; i < mapTables().itemCount; ++i) read += mapTables().items[i].item != 0;
+    EXPECT_EQ(read, documented) << "the map holds items nobody documented";
 }
 
 TEST(CardMap, LookupsMissWhatTheMapLacks) {
@@ -98,17 +102,13 @@ TEST(CardMap, LookupsMissWhatTheMapLacks) {
 }
 
 TEST(CardMap, WholeFileOrderIsItemOrder) {
-    std::vector<int> items;
-    forEachSimpleItem("DF04", "EF05", [&](const SimpleItem& i) {
-        items.push_back(i.item);
-        return true;
-    });
-    ASSERT_EQ(items.size(), 16u);
-    for (std::size_t n = 0; n < items.size(); ++n) EXPECT_EQ(items[n], static_cast<int>(n) + 1);
-
-    int visited = 0;
-    forEachSimpleItem("DDF1", "EF06", [&](const SimpleItem&) { return ++visited < 3; });
-    EXPECT_EQ(visited, 3) << "a visit returning false ends the walk";
+    std::vector<ItemChoice> order = wholeFileOrder("DF04", "EF05");
+    ASSERT_EQ(order.size(), 16u);
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        EXPECT_EQ(order[n].number, static_cast<int>(n) + 1);
+        ASSERT_NE(order[n].simple, nullptr);
+        EXPECT_EQ(order[n].simple->item, static_cast<int>(n) + 1);
+    }
 }
 
 TEST(CardMap, CompositeItemsAndTheirItemRanges) {
@@ -216,7 +216,7 @@ TEST(Apdu, AnswersWithoutStatusWordsHaveNoData) {
         SCOPED_TRACE(result);
         a.result = result;
         a.bytes[0] = 0x90;
-        EXPECT_FALSE(a.ok());
+        EXPECT_FALSE(accepted(a, Expect::Done));
         EXPECT_EQ(a.sw1(), 0);
         EXPECT_EQ(a.data(), "");
         EXPECT_EQ(a.hex(), result == 1 ? "90" : "");
@@ -224,7 +224,7 @@ TEST(Apdu, AnswersWithoutStatusWordsHaveNoData) {
     a.result = 4;
     const std::uint8_t bytes[] = {0x0A, 0xBC, 0x90, 0x00};
     std::copy(std::begin(bytes), std::end(bytes), a.bytes);
-    EXPECT_TRUE(a.ok());
+    EXPECT_TRUE(accepted(a, Expect::Done));
     EXPECT_EQ(a.data(), std::string("\x0A\xBC", 2));
     EXPECT_EQ(a.hex(false), "0abc9000");
 }

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "cardtx/call.h"
+#include "cardtx/pin.h"
 #include "cardtx/psam_auth.h"
-#include "cardtx/transactions.h"
 #include "sample_card.h"
 
 namespace {
@@ -58,6 +59,15 @@ protected:
         return ::Run(code, data, msg);
     }
     using SampleCardTest::run;
+    // VerifyPin on the PIN of an input text, as the PIN-protected
+    // transactions run it in the directory now selected.
+    int verify(const std::string& input) {
+        resetBuffers();
+        trelda::Call call(input);
+        std::string pin;
+        EXPECT_TRUE(trelda::pinOfInput(input, pin)) << input;
+        return call.handBack(trelda::VerifyPin(call, pin), data, msg);
+    }
 
     std::string atrTail() const {
         const trelda::SessionState& s = trelda::session();
@@ -65,10 +75,7 @@ protected:
     }
     // Three wrong PINs block the sample card.
     void blockPin() {
-        for (int i = 0; i < 3; ++i) {
-            char d[64] = "<DATA>000000</DATA>", m[64] = {};
-            trelda::VerifyPin(d, m);
-        }
+        for (int i = 0; i < 3; ++i) verify("<DATA>000000</DATA>");
         ASSERT_EQ(ask("pin?"), "0 0");
         reader->clearObservations();
     }
@@ -175,9 +182,7 @@ TEST_F(Pin, VerifyPacksThePin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         reader->clearObservations();
-        resetBuffers();
-        std::strcpy(data, c.input);
-        trelda::VerifyPin(data, msg);
+        verify(c.input);
         EXPECT_EQ(apdus(), std::vector<std::string>{c.sent});
     }
 }
@@ -190,7 +195,12 @@ TEST_F(Pin, VerifyAnswers) {
     };
     const Case cases[] = {
         {{0x90, 0x00}, 0, ""},
-        {{0x62, 0x00}, 0, ""},  // a second byte 00 counts as success
+        {{0x90, 0x01}, 0, ""},  // a first byte 90 is success
+        // A second byte 00 is no success of its own.
+        {{0x62, 0x00}, 1, kLocked},
+        {{0x63, 0x00}, 1, kLocked},  // verification failed, no information
+        {{0x69, 0x00}, 1, kLocked},  // command not allowed
+        {{0x90}, 1, kLocked},        // no status words
         {{0x63, 0xC2}, 1, triesLeft(2)},
         {{0x63, 0xC0}, 1, triesLeft(0)},
         {{0x63, 0xCF}, 1, triesLeft(15)},
@@ -199,10 +209,8 @@ TEST_F(Pin, VerifyAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(hex(c.answer));
-        resetBuffers();
-        std::strcpy(data, "<DATA>123456</DATA>");
         scriptAnswers({c.answer});
-        EXPECT_EQ(trelda::VerifyPin(data, msg), c.status);
+        EXPECT_EQ(verify("<DATA>123456</DATA>"), c.status);
         if (c.status == 0) {
             EXPECT_EQ(std::string(data), kDone);
             EXPECT_TRUE(untouched(msg));

@@ -12,7 +12,8 @@
 #include "sample_card.h"
 #include "cardtx/psam_auth.h"
 #include "cardtx/record_writers.h"
-#include "cardtx/write_tables.h"
+#include "cardtx/cardmap.h"
+#include "cardtx/item_reads.h"
 
 namespace {
 
@@ -273,24 +274,22 @@ TEST_F(CardWrite, FilesBeforeAFailureStayWritten) {
 // --- The routines ---------------------------------------------------------------
 
 TEST_F(CardWrite, RecordsNeedTheKeysRights) {
-    const trelda::WritableDirectory* df01 = trelda::findWritableDirectory("DF01");
-    ASSERT_NE(df01, nullptr);
-    const trelda::WritableFile* ef07 = trelda::findWritableFile(*df01, "EF07");
+    const trelda::CardFile* ef07 = trelda::findFile("DF01", "EF07");
     ASSERT_NE(ef07, nullptr);
     trelda::SelectFile("DF01");
 
-    EXPECT_EQ(trelda::WriteItemRecords("EF07", ef07->items, ef07->itemCount, "<C1>4</C1>"), 1);
+    EXPECT_EQ(trelda::WriteItemRecords(*ef07, "<C1>4</C1>"), 1);
     EXPECT_EQ(ask("last-response?"), "6982");
     EXPECT_EQ(record("DF01 EF07 29"), "290131");
 
     // A failed authentication leaves no rights either.
     EXPECT_EQ(trelda::AuthenticateWithPsam({0x48, 0x42, 0x84}), -1);
-    EXPECT_EQ(trelda::WriteItemRecords("EF07", ef07->items, ef07->itemCount, "<C1>4</C1>"), 1);
+    EXPECT_EQ(trelda::WriteItemRecords(*ef07, "<C1>4</C1>"), 1);
     EXPECT_EQ(ask("last-response?"), "6982");
 
     EXPECT_EQ(trelda::AuthenticateWithPsam({0x48, 0x43, 0x84}), 0);
     EXPECT_EQ(ask("rights?"), "84");
-    EXPECT_EQ(trelda::WriteItemRecords("EF07", ef07->items, ef07->itemCount, "<C1>4</C1>"), 0);
+    EXPECT_EQ(trelda::WriteItemRecords(*ef07, "<C1>4</C1>"), 0);
     EXPECT_EQ(record("DF01 EF07 29"), "290134");
 }
 
