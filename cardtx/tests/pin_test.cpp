@@ -221,6 +221,31 @@ TEST_F(Pin, VerifyAnswers) {
     }
 }
 
+TEST_F(Pin, VerifyRefusesOtherInputBeforeTheCard) {
+    // Two forms only: a text without ">" and "<", or the text between the
+    // first ">" and the "<" after it. Anything else would cost a try.
+    const char* const inputs[] = {
+        "<DATA>123456",   // no "<" after the ">"
+        "123456</DATA>",  // a "<" without a ">" before it
+        "12>3456",
+        "<DATA></DATA>",  // nothing to pack
+        "<DATA>1</DATA>",
+        "",
+        "7",
+        "><123456",
+    };
+    for (const char* input : inputs) {
+        SCOPED_TRACE(input);
+        reader->clearObservations();
+        EXPECT_EQ(run("4001", input), 1);
+        EXPECT_EQ(std::string(msg), kBadParameters);
+        EXPECT_EQ(std::string(data), kFailure);
+        EXPECT_TRUE(reader->frames().empty()) << "nothing reaches the reader";
+    }
+    EXPECT_EQ(ask("pin?"), "3 0") << "no try spent";
+    EXPECT_EQ(run("4001", "<A<B>123456</B>"), 0) << "the first \">\" and the \"<\" after it";
+}
+
 TEST_F(Pin, WrongPinsBlockTheCard) {
     EXPECT_EQ(run("4001", "<DATA>111111</DATA>"), 1);
     EXPECT_EQ(std::string(msg), triesLeft(2));
@@ -390,6 +415,18 @@ TEST_F(Pin, ReloadRefused) {
     EXPECT_EQ(std::string(msg), kReloadFailed);
     EXPECT_EQ(std::string(data), kFailure);
     EXPECT_TRUE(apdus().empty());
+}
+
+TEST_F(Pin, ReloadRefusesAnEmptyCommand) {
+    for (const char* input : {"<C01></C01>", "<C01>1</C01>", "", "<C02>805E0000</C02>", "<C01>805E0000"}) {
+        SCOPED_TRACE(input);
+        reader->clearObservations();
+        EXPECT_EQ(run("7005", input), 1);
+        EXPECT_EQ(std::string(msg), kBadParameters);
+        EXPECT_EQ(std::string(data), kFailure);
+        EXPECT_TRUE(reader->frames().empty()) << "no zero-length command";
+    }
+    EXPECT_TRUE(logLines().empty()) << "nothing was sent, nothing logged";
 }
 
 // --- 9999 ----------------------------------------------------------------------------
