@@ -82,6 +82,28 @@ TEST_F(CardWrite, OneItemSendsExactlyTheseCommands) {
     EXPECT_EQ(sent[8], "0C 00DC010403290131");
 }
 
+TEST_F(CardWrite, FilesAreSelectedAsTheirRecordsWant) {
+    // Item records select their file with P1 02, composite and fixed records with 00.
+    struct Case {
+        const char* input;
+        const char* select;
+    };
+    const Case cases[] = {
+        {"<DF01><EF07><C1>1</C1></EF07>", "0C 00A4020002EF07"},
+        {"<DF01><EF15><C3><C6458>123456</C6458></C3></EF15>", "0C 00A4000002EF15"},
+        {"<DF04><EF15><C1>0103</C1></EF15>", "0C 00A4000002EF15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        reader->clearObservations();
+        ASSERT_EQ(write(c.input), 0) << msg;
+        const std::vector<std::string> sent = apdus();
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent[sent.size() - 2], c.select);
+        EXPECT_EQ(sent.back().substr(0, 7), "0C 00DC");
+    }
+}
+
 TEST_F(CardWrite, WritesEveryKindOfFile) {
     struct Case {
         const char* label;
