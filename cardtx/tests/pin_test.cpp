@@ -59,6 +59,15 @@ protected:
         return ::Run(code, data, msg);
     }
     using SampleCardTest::run;
+    // The input is refused with "传入参数有误" before anything reaches the reader.
+    void expectRefused(const char* code, const std::string& input, int status = 1) {
+        SCOPED_TRACE(std::string(code) + " " + input);
+        reader->clearObservations();
+        EXPECT_EQ(run(code, input), status);
+        EXPECT_EQ(std::string(msg), kBadParameters);
+        EXPECT_EQ(std::string(data), kFailure);
+        EXPECT_TRUE(reader->frames().empty()) << "nothing reaches the reader";
+    }
     // VerifyPin on the PIN of an input text, as the PIN-protected
     // transactions run it in the directory now selected.
     int verify(const std::string& input) {
@@ -234,14 +243,7 @@ TEST_F(Pin, VerifyRefusesOtherInputBeforeTheCard) {
         "7",
         "><123456",
     };
-    for (const char* input : inputs) {
-        SCOPED_TRACE(input);
-        reader->clearObservations();
-        EXPECT_EQ(run("4001", input), 1);
-        EXPECT_EQ(std::string(msg), kBadParameters);
-        EXPECT_EQ(std::string(data), kFailure);
-        EXPECT_TRUE(reader->frames().empty()) << "nothing reaches the reader";
-    }
+    for (const char* input : inputs) expectRefused("4001", input);
     EXPECT_EQ(ask("pin?"), "3 0") << "no try spent";
     EXPECT_EQ(run("4001", "<A<B>123456</B>"), 0) << "the first \">\" and the \"<\" after it";
 }
@@ -308,14 +310,7 @@ TEST_F(Pin, ChangePinRefusals) {
         "<OLD>12345a</OLD><NEW>654321</NEW>", "<OLD>123456</OLD>",
         "<OLD></OLD><NEW>654321</NEW>",
     };
-    for (const char* input : inputs) {
-        SCOPED_TRACE(input);
-        reader->clearObservations();
-        EXPECT_EQ(run("4002", input), 105);
-        EXPECT_EQ(std::string(msg), kBadParameters);
-        EXPECT_EQ(std::string(data), kFailure);
-        EXPECT_TRUE(reader->frames().empty()) << "nothing reaches the reader";
-    }
+    for (const char* input : inputs) expectRefused("4002", input, 105);
     EXPECT_EQ(ask("pin-code?"), "123456");
 
     loadImage("[card]\natr 3B 02 41 42\n");
@@ -418,14 +413,9 @@ TEST_F(Pin, ReloadRefused) {
 }
 
 TEST_F(Pin, ReloadRefusesAnEmptyCommand) {
-    for (const char* input : {"<C01></C01>", "<C01>1</C01>", "", "<C02>805E0000</C02>", "<C01>805E0000"}) {
-        SCOPED_TRACE(input);
-        reader->clearObservations();
-        EXPECT_EQ(run("7005", input), 1);
-        EXPECT_EQ(std::string(msg), kBadParameters);
-        EXPECT_EQ(std::string(data), kFailure);
-        EXPECT_TRUE(reader->frames().empty()) << "no zero-length command";
-    }
+    // No zero-length command.
+    for (const char* input : {"<C01></C01>", "<C01>1</C01>", "", "<C02>805E0000</C02>", "<C01>805E0000"})
+        expectRefused("7005", input);
     EXPECT_TRUE(logLines().empty()) << "nothing was sent, nothing logged";
 }
 
@@ -445,14 +435,7 @@ TEST_F(Pin, ResetWithTheEncryptor) {
 
 TEST_F(Pin, ResetFailures) {
     const char* const badPins[] = {"<DATA>12345</DATA>", "<DATA>1234567</DATA>", "<DATA>12345x</DATA>", "654321"};
-    for (const char* input : badPins) {
-        SCOPED_TRACE(input);
-        reader->clearObservations();
-        EXPECT_EQ(run("9999", input), 1);
-        EXPECT_EQ(std::string(msg), kBadParameters);
-        EXPECT_EQ(std::string(data), kFailure);
-        EXPECT_TRUE(reader->frames().empty()) << "nothing reaches the reader";
-    }
+    for (const char* input : badPins) expectRefused("9999", input);
 
     struct Case {
         const char* label;
