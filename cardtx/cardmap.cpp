@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <stdexcept>
 
 #include "cardtx/texts.h"
 
@@ -54,7 +55,7 @@ const SimpleItem kSimpleItems[] = {
     item("DF02", "EF06", 7, 0x3A, text(7)),
     item("DF02", "EF09", 1, 0x55, text(16)), item("DF02", "EF09", 2, 0x56, text(70)),
     item("DF02", "EF09", 3, 0x96, hex(4)), item("DF02", "EF09", 4, 0x97, hex(3)),
-    // Written as they are read: the write side once named tags 0F and 01 here.
+    // Code 3001 writes items 5 and 6 as the reads take them.
     item("DF02", "EF15", 5, 0x0F, hex(4)), item("DF02", "EF15", 6, 0x1F, hex(3)),
 
     // DF03 EF05 is numbered differently by the write: it has no tag 60, its
@@ -203,6 +204,12 @@ const SimpleItem* findSimpleItem(const char* df, const char* ef, int n) {
     for (const SimpleItem& i : kSimpleItems)
         if (n != 0 && i.item == n && inFile(i.df, i.ef, df, ef)) return &i;
     return nullptr;
+}
+
+const SimpleItem& mapItem(const char* df, const char* ef, int n) {
+    const SimpleItem* i = findSimpleItem(df, ef, n);
+    if (i == nullptr) throw std::logic_error("the card map lacks an item");
+    return *i;
 }
 
 const SimpleItem* findWritableItem(const char* df, const char* ef, int n) {

@@ -115,6 +115,8 @@ const char* directoryName(const char* name);
 const Directory* findDirectory(const char* name);
 const CardFile* findFile(const char* df, const char* ef);
 const SimpleItem* findSimpleItem(const char* df, const char* ef, int item);
+// An item a transaction reads by its fixed number; throws when the map lacks it.
+const SimpleItem& mapItem(const char* df, const char* ef, int item);
 const SimpleItem* findWritableItem(const char* df, const char* ef, int writeItem);
 // The composite record the whole-file read (and code 3001) takes item n for.
 const CompositeItem* findCompositeItem(const char* df, const char* ef, int item);

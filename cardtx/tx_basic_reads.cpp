@@ -3,7 +3,6 @@
 // shown come from the card file map; every value is cut at its length there.
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
 #include "cardtx/apdu.h"
@@ -22,12 +21,6 @@ namespace {
 
 // ISO 7816-3 answers to reset hold at most 33 bytes.
 constexpr int kMaxAtrLength = 33;
-
-const SimpleItem& ddf1Item(const char* ef, int n) {
-    const SimpleItem* item = findSimpleItem("DDF1", ef, n);
-    if (item == nullptr) throw std::logic_error("card map lacks a DDF1 item");
-    return *item;
-}
 
 bool selectApplication() { return accepted(sendApdu(kUserSlot, selectCommand("DDF1")), Expect::Application); }
 
@@ -66,7 +59,7 @@ int powerOnUserCard(Call& call) {
 
     if (!selectApplication()) return kFailed;  // silently, as callers expect
     sendApdu(kUserSlot, selectCommand("EF05"));
-    const SimpleItem& id = ddf1Item("EF05", 1);
+    const SimpleItem& id = mapItem("DDF1", "EF05", 1);
     Answer a = readItemRecord(id, id.single);
     if (!accepted(a, Expect::Done)) return call.failLeavingData(text::kCardBlank);
     s.cardIdCode = itemValue(a, id.single);
@@ -93,7 +86,7 @@ int readCardNumber(Call& call) {
     }
     if (!selectApplication()) return kFailed;
     sendApdu(kUserSlot, selectCommand("EF05"));
-    const SimpleItem& number = ddf1Item("EF05", 7);
+    const SimpleItem& number = mapItem("DDF1", "EF05", 7);
     Answer a = readItemRecord(number, number.single);
     if (a.result < 0) return call.failWithResult(a.result);
     // The number goes out as stored, zero bytes included.
@@ -104,7 +97,7 @@ int readCardNumber(Call& call) {
 int readSocialSecurityNumber(Call& call) {
     sendApdu(kUserSlot, selectCommand("DDF1"));
     sendApdu(kUserSlot, selectCommand("EF06"));
-    const SimpleItem& number = ddf1Item("EF06", 1);
+    const SimpleItem& number = mapItem("DDF1", "EF06", 1);
     Answer a = readItemRecord(number, number.single);
     if (a.result < 0) return call.failWithResult(a.result);
     call.data().set("<DATA>").append(itemValue(a, number.single)).append("</DATA>");

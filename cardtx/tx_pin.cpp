@@ -60,10 +60,10 @@ bool selectApplication() { return accepted(sendApdu(kUserSlot, selectCommand("DD
 // unblock and reset computations take it (code 1000 keeps it upper-case).
 bool refreshCardIdCode() {
     sendApdu(kUserSlot, selectCommand("EF05"));
-    const SimpleItem* id = findSimpleItem("DDF1", "EF05", 1);
-    Answer a = readItemRecord(*id, id->single);
+    const SimpleItem& id = mapItem("DDF1", "EF05", 1);
+    Answer a = readItemRecord(id, id.single);
     if (!accepted(a, Expect::Done)) return false;
-    session().cardIdCode = itemValue(a, id->single, Shown::LowerHex);
+    session().cardIdCode = itemValue(a, id.single, Shown::LowerHex);
     return true;
 }
 

@@ -20,38 +20,40 @@ namespace {
 
 KeyReference keyOf(const WriteKey& k) { return {k.psamP1, k.psamP2, k.cardKeyId}; }
 
+enum class Written { Yes, Failed, BadItem };
+
+Written outcome(int writerResult) { return writerResult == 0 ? Written::Yes : Written::Failed; }
+
 // Walks the items of a mixed file's block: item records one by one,
-// composite records with their sub-items. 0, 1 (write failed) or -1 (an
-// item number the file does not have).
-int writeMixed(const CardFile& f, const std::string& block) {
+// composite records with their sub-items.
+Written writeMixed(const CardFile& f, const std::string& block) {
     std::size_t pos = 0;
     std::string name;
     while (true) {
         std::size_t at = block.find("<C", pos);
-        if (at == std::string::npos) return 0;
+        if (at == std::string::npos) return Written::Yes;
         std::size_t open = at;
-        if (!nextElement(block, open, name)) return 0;
+        if (!nextElement(block, open, name)) return Written::Yes;
         int number = std::atoi(name.c_str() + 1);
         std::string closing = "</" + name + ">";
         std::size_t end = block.find(closing, open);
         std::size_t next = end == std::string::npos ? block.size() : end + closing.size();
         if (const CompositeItem* composite = findCompositeItem(f.df, f.ef, number)) {
             std::string inner = block.substr(open, (end == std::string::npos ? block.size() : end) - open);
-            if (WriteCompositeRecord(f.ef, number, *composite, inner) != 0) return 1;
+            if (WriteCompositeRecord(f.ef, number, *composite, inner) != 0) return Written::Failed;
         } else if (findWritableItem(f.df, f.ef, number) != nullptr) {
-            if (WriteItemRecords(f, block.substr(at, next - at)) != 0) return 1;
+            if (WriteItemRecords(f, block.substr(at, next - at)) != 0) return Written::Failed;
         } else {
-            return -1;
+            return Written::BadItem;
         }
         pos = next;
     }
 }
 
-// 0, 1 (write failed), -1 (bad item number).
-int writeFile(const CardFile& f, const std::string& block) {
-    if (const RecordFile* record = findRecordFile(f.df, f.ef)) return WriteFixedRecord(f.ef, *record, block);
+Written writeFile(const CardFile& f, const std::string& block) {
+    if (const RecordFile* record = findRecordFile(f.df, f.ef)) return outcome(WriteFixedRecord(f.ef, *record, block));
     if (findComposite(f.df, f.ef) != nullptr) return writeMixed(f, block);
-    return WriteItemRecords(f, block);
+    return outcome(WriteItemRecords(f, block));
 }
 
 }  // namespace
@@ -88,9 +90,9 @@ int writeCardFiles(Call& call) {
         // block is written too.
         std::size_t end = input.find("</EF", pos);
         std::string block = input.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        int r = writeFile(*file, block);
-        if (r < 0) return call.fail(text::kBadParameters);
-        if (r != 0) return call.fail(text::writeFailed(fileName));
+        Written written = writeFile(*file, block);
+        if (written == Written::BadItem) return call.fail(text::kBadParameters);
+        if (written == Written::Failed) return call.fail(text::writeFailed(fileName));
 
         if (end == std::string::npos) break;
         std::size_t close = input.find('>', end);
