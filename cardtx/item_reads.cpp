@@ -58,6 +58,8 @@ int SelectFile(const char* name) {
     return accepted(a, std::strcmp(name, "DDF1") == 0 ? Expect::Answered : Expect::Directory) ? 0 : 1;
 }
 
+bool selectApplication() { return accepted(sendApdu(kUserSlot, selectCommand("DDF1")), Expect::Application); }
+
 int ReadItem(const char* ef, std::uint8_t tag, int length, Encoding encoding, std::string& out) {
     if (!selectElementaryFile(ef)) return 1;
     Answer a;

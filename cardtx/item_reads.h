@@ -13,6 +13,9 @@ namespace trelda {
 // Card routines. Each selects what it needs on the user card; 0 on
 // success, 1 on failure (output left as it was).
 int SelectFile(const char* name);
+// Selects DDF1 as power-on, 2001, 4002 and 4003 do: only an answer starting
+// with 61 shows the card is of the right type.
+bool selectApplication();
 // Sets out to the value (text, or upper-case hex).
 int ReadItem(const char* ef, std::uint8_t tag, int length, Encoding encoding, std::string& out);
 // Append the composite's sub-item elements, or the row element, to out.

@@ -22,8 +22,6 @@ namespace {
 // ISO 7816-3 answers to reset hold at most 33 bytes.
 constexpr int kMaxAtrLength = 33;
 
-bool selectApplication() { return accepted(sendApdu(kUserSlot, selectCommand("DDF1")), Expect::Application); }
-
 // Codes 2004 and 2005: every item of a DDF1 file, as the map shows it. Only
 // a reader error on the first read ends the transaction; a later one gives
 // an empty value.

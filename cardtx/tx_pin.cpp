@@ -54,8 +54,6 @@ void refreshAtrTail() {
     if (n >= 8 && n <= static_cast<int>(sizeof atr)) std::memcpy(session().atrTail, atr + n - 8, 8);
 }
 
-bool selectApplication() { return accepted(sendApdu(kUserSlot, selectCommand("DDF1")), Expect::Application); }
-
 // Reads the card identification code again, in lower-case hex as the
 // unblock and reset computations take it (code 1000 keeps it upper-case).
 bool refreshCardIdCode() {
