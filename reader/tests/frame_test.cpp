@@ -3,6 +3,7 @@
 #include <numeric>
 #include <vector>
 
+#include "reader/command.h"
 #include "reader/frame.h"
 #include "reader/vomek.h"
 #include "opened_reader.h"
