@@ -119,55 +119,86 @@ struct Command {
     Success success = Success::Zero;
 
     // Builder: each step returns the row with one more field set.
-    constexpr Command takes(int n) const { return with([n](Command& c) { c.params = n; }); }
+    constexpr Command takes(int n) const {
+        Command c = *this;
+        c.params = n;
+        return c;
+    }
     constexpr Command takesAny() const { return takes(kAnyParams); }
     constexpr Command declaring(int lengthField) const {
-        return with([lengthField](Command& c) { c.declared = lengthField; });
+        Command c = *this;
+        c.declared = lengthField;
+        return c;
     }
     // The body is closed by the XOR of the frame so far, and the length
     // field counts that byte too (memory cards).
-    constexpr Command closingXor() const { return with([](Command& c) { c.trailer = Trailer::ClosingXor; }); }
-    constexpr Command withoutCheckByte() const { return with([](Command& c) { c.trailer = Trailer::None; }); }
-    constexpr Command unanswered() const { return with([](Command& c) { c.fetch = Fetch::None; }); }
-    constexpr Command sentSplit() const { return with([](Command& c) { c.send = Send::Frame; }); }
-    // SendFrame and ReadReply: the long-command path; a failure status gives VOMEK_E_READER.
-    constexpr Command awaited() const {
-        return with([](Command& c) {
-            c.send = Send::Frame;
-            c.fetch = Fetch::Await;
-            c.status = Status::Fails;
-            c.statusFail = VOMEK_E_READER;
-            c.data = Form::Long;
-        });
+    constexpr Command closingXor() const {
+        Command c = *this;
+        c.trailer = Trailer::ClosingXor;
+        return c;
     }
-    constexpr Command timed() const { return awaited().with([](Command& c) { c.fetch = Fetch::Timed; }); }
+    constexpr Command withoutCheckByte() const {
+        Command c = *this;
+        c.trailer = Trailer::None;
+        return c;
+    }
+    constexpr Command unanswered() const {
+        Command c = *this;
+        c.fetch = Fetch::None;
+        return c;
+    }
+    constexpr Command sentSplit() const {
+        Command c = *this;
+        c.send = Send::Frame;
+        return c;
+    }
+    // SendFrame and ReadReply, the long-command path: a failure status gives
+    // VOMEK_E_READER, the data come in the long form.
+    constexpr Command awaited() const {
+        Command c = *this;
+        c.send = Send::Frame;
+        c.fetch = Fetch::Await;
+        c.status = Status::Fails;
+        c.statusFail = VOMEK_E_READER;
+        c.data = Form::Long;
+        return c;
+    }
+    constexpr Command timed() const {
+        Command c = awaited();
+        c.fetch = Fetch::Timed;
+        return c;
+    }
     constexpr Command headerOr(int fail) const {
-        return with([fail](Command& c) {
-            c.header = Header::Markers;
-            c.headerFail = fail;
-        });
+        Command c = *this;
+        c.header = Header::Markers;
+        c.headerFail = fail;
+        return c;
     }
     constexpr Command replyMarkerOr(int fail) const {
-        return with([fail](Command& c) {
-            c.header = Header::ReplyMarker;
-            c.headerFail = fail;
-        });
+        Command c = *this;
+        c.header = Header::ReplyMarker;
+        c.headerFail = fail;
+        return c;
     }
     constexpr Command statusOr(int fail) const {
-        return with([fail](Command& c) {
-            c.status = Status::Fails;
-            c.statusFail = fail;
-        });
-    }
-    constexpr Command statusIgnored() const { return with([](Command& c) { c.status = Status::Ignored; }); }
-    constexpr Command dataIn(Form form) const { return with([form](Command& c) { c.data = form; }); }
-    constexpr Command returningLength() const { return with([](Command& c) { c.success = Success::DataLength; }); }
-
-private:
-    template <typename Set>
-    constexpr Command with(Set set) const {
         Command c = *this;
-        set(c);
+        c.status = Status::Fails;
+        c.statusFail = fail;
+        return c;
+    }
+    constexpr Command statusIgnored() const {
+        Command c = *this;
+        c.status = Status::Ignored;
+        return c;
+    }
+    constexpr Command dataIn(Form form) const {
+        Command c = *this;
+        c.data = form;
+        return c;
+    }
+    constexpr Command returningLength() const {
+        Command c = *this;
+        c.success = Success::DataLength;
         return c;
     }
 };
