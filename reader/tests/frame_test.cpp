@@ -37,6 +37,77 @@ TEST_F(Frames, RequestFrameLayoutAndCheckByte) {
     EXPECT_EQ(declared, (Bytes{0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0x73, 0x11, 0x08 ^ 0x01 ^ 0x73 ^ 0x11}));
 }
 
+// The trailers the reader's commands end with, on the frames the reader
+// expects for them.
+TEST_F(Frames, DeclaredLengthsAndTrailers) {
+    struct Case {
+        const char* label;
+        std::uint16_t lengthField;
+        Bytes body;
+        vomek::Trailer trailer;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        // The check byte follows the real body whatever the length field says.
+        {"power-off declares 1 for two bytes", 1, {0x73, 0x0C}, vomek::Trailer::Check,
+         {0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0x73, 0x0C, 0x08 ^ 0x01 ^ 0x73 ^ 0x0C}},
+        // The closing XOR byte, then zeros up to the declared length, then a
+        // check byte that comes out 0.
+        {"closing XOR, one byte declared for it", 3, {0xC7, 0x05}, vomek::Trailer::ClosingXor,
+         {0x00, 0x02, 0x08, 0x00, 0x03, 0x00, 0xC7, 0x05, 0x08 ^ 0x03 ^ 0xC7 ^ 0x05, 0x00}},
+        {"closing XOR of a body-less command", 2, {0xD8}, vomek::Trailer::ClosingXor,
+         {0x00, 0x02, 0x08, 0x00, 0x02, 0x00, 0xD8, 0x08 ^ 0x02 ^ 0xD8, 0x00}},
+        {"closing XOR and two zeros (an erase of three bytes)", 8, {0xC3, 0x10, 0x00, 0x03, 0x00},
+         vomek::Trailer::ClosingXor,
+         {0x00, 0x02, 0x08, 0x00, 0x08, 0x00, 0xC3, 0x10, 0x00, 0x03, 0x00, 0x08 ^ 0x08 ^ 0xC3 ^ 0x10 ^ 0x03, 0x00,
+          0x00, 0x00}},
+        // The identity-card read with fingerprint ends with 0x01 where a
+        // check byte would stand.
+        {"no check byte", 1, {0xB5, 0x01}, vomek::Trailer::None, {0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0xB5, 0x01}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(vomek::requestFrameDeclaring(c.lengthField, c.body.data(), c.body.size(), c.trailer), c.frame);
+    }
+}
+
+// Records every report as it went out.
+class RecordingBackend : public platform::HidBackend {
+public:
+    explicit RecordingBackend(platform::HidBackend& inner) : inner_(inner) {}
+    std::vector<Bytes> reports;
+    std::vector<std::string> enumerate() override { return inner_.enumerate(); }
+    platform::HidHandle open(const std::string& p) override { return inner_.open(p); }
+    bool identity(platform::HidHandle h, platform::HidIdentity& id) override { return inner_.identity(h, id); }
+    bool close(platform::HidHandle h) override { return inner_.close(h); }
+    bool setFeature(platform::HidHandle h, const std::uint8_t* r) override {
+        reports.emplace_back(r, r + platform::kReportSize);
+        return inner_.setFeature(h, r);
+    }
+    bool getFeature(platform::HidHandle h, std::uint8_t* r) override { return inner_.getFeature(h, r); }
+
+private:
+    platform::HidBackend& inner_;
+};
+
+// The report is not cleared between the reports of a frame: behind the
+// last report's data stand the bytes of the report before.
+TEST_F(Frames, LastReportOfAFrameCarriesLeftoversOfThePrevious) {
+    RecordingBackend recording(devices);
+    platform::setHidBackend(&recording);
+    Bytes body = flashWrite(65 - 12);  // 33 + 31 + 1 bytes
+    Bytes f = vomek::requestFrame(body.data(), body.size());
+    ASSERT_EQ(vomek::sendFrame(handle, f), 0);
+    platform::setHidBackend(&devices);
+    ASSERT_EQ(recording.reports.size(), 3u);
+    const Bytes& middle = recording.reports[1];
+    const Bytes& last = recording.reports[2];
+    EXPECT_EQ(last[1], 0x02);
+    EXPECT_EQ(last[2], f.back());
+    EXPECT_EQ(Bytes(last.begin() + 3, last.end()), Bytes(middle.begin() + 3, middle.end()));
+    EXPECT_TRUE(reader->frames().at(0).checkOk);
+}
+
 TEST_F(Frames, LongFramesAreSplitAndReassembled) {
     struct Case {
         std::size_t total;  // frame bytes including the report id
