@@ -13,17 +13,26 @@ constexpr std::uint32_t kBusyPollMs = 200;
 constexpr std::uint32_t kBusyLimitMs = 60000;
 constexpr std::size_t kMaxBody = 0xFFFF;
 
-// The frame of one call of a row; empty when the parameters do not fit it.
-std::vector<std::uint8_t> frameOf(const Command& c, const Params& params, CallOptions options) {
+}  // namespace
+
+std::vector<std::uint8_t> frameFor(const Command& c, const Params& params, CallOptions options) {
     if (c.params != kAnyParams && params.size() != static_cast<std::size_t>(c.params)) return {};
     std::vector<std::uint8_t> body{c.code};
     body.insert(body.end(), params.begin(), params.end());
     std::size_t lengthField = body.size();
-    if (c.trailer == Trailer::ClosingXor) lengthField += 1 + options.zeroPad;
+    Trailer trailer = c.trailer;
+    if (trailer == Trailer::ClosingXor) {
+        if (options.closingBytes == 0)
+            trailer = Trailer::Check;
+        else
+            lengthField += options.closingBytes;
+    }
     if (c.declared != kBodyLength) lengthField = static_cast<std::size_t>(c.declared);
     if (lengthField > kMaxBody) return {};
-    return requestFrameDeclaring(static_cast<std::uint16_t>(lengthField), body.data(), body.size(), c.trailer);
+    return requestFrameDeclaring(static_cast<std::uint16_t>(lengthField), body.data(), body.size(), trailer);
 }
+
+namespace {
 
 int judge(const Command& c, int handle, const Report& reply, Output out, std::size_t* received) {
     bool headerOk = true;
@@ -46,7 +55,7 @@ int judge(const Command& c, int handle, const Report& reply, Output out, std::si
 int run(int handle, Cmd id, const Params& params, Output out, CallOptions options) {
     if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
     const Command& c = command(id);
-    std::vector<std::uint8_t> frame = frameOf(c, params, options);
+    std::vector<std::uint8_t> frame = frameFor(c, params, options);
     if (frame.empty()) return VOMEK_E_OUT_OF_RANGE;
     if (c.send == Send::OneReport && frame.size() > platform::kReportSize) return VOMEK_E_OUT_OF_RANGE;
 
@@ -78,7 +87,7 @@ int run(int handle, Cmd id, const Params& params, Output out, CallOptions option
 
 Report ask(int handle, Cmd id, const Params& params) {
     const Command& c = command(id);
-    std::vector<std::uint8_t> frame = frameOf(c, params, {});
+    std::vector<std::uint8_t> frame = frameFor(c, params);
     if (frame.empty() || frame.size() > platform::kReportSize) return Report{};
     return exchange(handle, frame);
 }

@@ -214,11 +214,18 @@ using Params = std::vector<std::uint8_t>;
 // One call of a command beyond its parameters.
 struct CallOptions {
     std::uint8_t seconds = 0;  // Fetch::Timed: how long the reader may stay busy
-    std::uint16_t zeroPad = 0;  // Trailer::ClosingXor: zeros after the closing byte, inside the length field
+    // Trailer::ClosingXor: the bytes the closing XOR takes in the length
+    // field, its own and the zeros after it; 0 sends the frame with a plain
+    // check byte (an erase of nothing).
+    std::uint16_t closingBytes = 1;
     // Receives the data length when the reply passed (a status returned as
     // the result is positive too).
     std::size_t* received = nullptr;
 };
+
+// The request frame of one call of a row; empty when the parameters do
+// not fit the row or the length field.
+std::vector<std::uint8_t> frameFor(const Command& c, const Params& params, CallOptions options = {});
 
 // Checks the handle, sends the command with its parameters, fetches and
 // judges the reply by the row, and puts the reply data into out. The

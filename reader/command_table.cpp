@@ -2,7 +2,13 @@
 //
 // A row starts as a single-report command whose reply status is its result
 // (row(...)); each builder step says how it differs. The reader's quirks are
-// named here, each with what the reader does.
+// named here, each with what the reader does. A memory-card command whose
+// body the reader expects closed by an XOR byte, judged by its markers,
+// would read:
+//   row(Cmd::Imitate102, "ICC_Reader_102_Imitate", 0xC7).takes(1)
+//       .closingXor()  // quirk: the length field counts a closing XOR byte; the check byte is 0
+//       .headerOr(VOMEK_E_BAD_REPLY),
+// and a long one: row(...).takesAny().awaited().
 #include "reader/command.h"
 
 namespace vomek {

@@ -172,7 +172,8 @@ VOMEK_API int VOMEK_CALL ICC_GetInputPass(int handle, unsigned char seconds, uns
                                           unsigned char mode1, unsigned char mode2,
                                           unsigned char* data) VOMEK_NOTHROW;
 /* As ICC_GetInputPass with a 12-byte block for the reader (block: 12 bytes
- * read); polls every 200 ms against seconds x 1000 ms. Returns 0 only with
+ * read; data: at most VOMEK_PIN_DATA_MAX bytes); polls every 200 ms, each
+ * poll charged 200 ms, against seconds x 1000 ms. Returns 0 only with
  * data (never empty), -1..-4 (start refused with status A1..A4; -1 also for
  * other refusals, failed transfers and calls that could not be carried
  * out), -2 (time-out, cancelled on the reader), -5 (aborted, or the reader

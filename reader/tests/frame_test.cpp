@@ -37,37 +37,47 @@ TEST_F(Frames, RequestFrameLayoutAndCheckByte) {
     EXPECT_EQ(declared, (Bytes{0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0x73, 0x11, 0x08 ^ 0x01 ^ 0x73 ^ 0x11}));
 }
 
-// The trailers the reader's commands end with, on the frames the reader
-// expects for them.
-TEST_F(Frames, DeclaredLengthsAndTrailers) {
+// The length-field and trailer quirks a command row can name, on the
+// frames the reader expects for them.
+TEST_F(Frames, RowsNameTheQuirksOfTheirFrames) {
+    using vomek::row;
+    const vomek::Cmd any = vomek::Cmd::Count;  // the rows below are not in the table
     struct Case {
         const char* label;
-        std::uint16_t lengthField;
-        Bytes body;
-        vomek::Trailer trailer;
+        vomek::Command command;
+        Bytes params;
+        std::uint16_t closingBytes;
         Bytes frame;
     };
     const Case cases[] = {
         // The check byte follows the real body whatever the length field says.
-        {"power-off declares 1 for two bytes", 1, {0x73, 0x0C}, vomek::Trailer::Check,
+        {"a declared length below the body", row(any, "power-off", 0x73).takes(1).declaring(1), {0x0C}, 1,
          {0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0x73, 0x0C, 0x08 ^ 0x01 ^ 0x73 ^ 0x0C}},
-        // The closing XOR byte, then zeros up to the declared length, then a
-        // check byte that comes out 0.
-        {"closing XOR, one byte declared for it", 3, {0xC7, 0x05}, vomek::Trailer::ClosingXor,
+        {"1 declared for any body", row(any, "vicinity write", 0x92).takesAny().declaring(1), {0x05, 1, 2, 3, 4}, 1,
+         {0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0x92, 0x05, 1, 2, 3, 4, 0x08 ^ 0x01 ^ 0x92 ^ 0x05 ^ 1 ^ 2 ^ 3 ^ 4}},
+        // The closing XOR byte, zeros up to the declared length, and a check
+        // byte that comes out 0.
+        {"closing XOR after a mode", row(any, "imitate", 0xC7).takes(1).closingXor(), {0x05}, 1,
          {0x00, 0x02, 0x08, 0x00, 0x03, 0x00, 0xC7, 0x05, 0x08 ^ 0x03 ^ 0xC7 ^ 0x05, 0x00}},
-        {"closing XOR of a body-less command", 2, {0xD8}, vomek::Trailer::ClosingXor,
+        {"closing XOR of a body-less command", row(any, "personal", 0xD8).closingXor(), {}, 1,
          {0x00, 0x02, 0x08, 0x00, 0x02, 0x00, 0xD8, 0x08 ^ 0x02 ^ 0xD8, 0x00}},
-        {"closing XOR and two zeros (an erase of three bytes)", 8, {0xC3, 0x10, 0x00, 0x03, 0x00},
-         vomek::Trailer::ClosingXor,
-         {0x00, 0x02, 0x08, 0x00, 0x08, 0x00, 0xC3, 0x10, 0x00, 0x03, 0x00, 0x08 ^ 0x08 ^ 0xC3 ^ 0x10 ^ 0x03, 0x00,
-          0x00, 0x00}},
+        {"closing XOR and two zeros: an erase of three bytes", row(any, "erase", 0xC3).takes(4).closingXor(),
+         {0x10, 0x00, 0x03, 0x00}, 3,
+         {0x00, 0x02, 0x08, 0x00, 0x08, 0x00, 0xC3, 0x10, 0x00, 0x03, 0x00, 0xC3 ^ 0x10 ^ 0x03, 0x00, 0x00, 0x00}},
+        {"an erase of nothing has a plain check byte", row(any, "erase", 0xC3).takes(4).closingXor(),
+         {0x10, 0x00, 0x00, 0x00}, 0,
+         {0x00, 0x02, 0x08, 0x00, 0x05, 0x00, 0xC3, 0x10, 0x00, 0x00, 0x00, 0x08 ^ 0x05 ^ 0xC3 ^ 0x10}},
         // The identity-card read with fingerprint ends with 0x01 where a
         // check byte would stand.
-        {"no check byte", 1, {0xB5, 0x01}, vomek::Trailer::None, {0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0xB5, 0x01}},
+        {"no check byte", row(any, "fingerprint read", 0xB5).takes(1).declaring(1).withoutCheckByte(), {0x01}, 1,
+         {0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0xB5, 0x01}},
+        {"parameters the row does not take", row(any, "imitate", 0xC7).takes(1).closingXor(), {0x05, 0x06}, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(vomek::requestFrameDeclaring(c.lengthField, c.body.data(), c.body.size(), c.trailer), c.frame);
+        vomek::CallOptions options;
+        options.closingBytes = c.closingBytes;
+        EXPECT_EQ(vomek::frameFor(c.command, c.params, options), c.frame);
     }
 }
 
@@ -211,6 +221,18 @@ TEST_F(Frames, TwentySevenBytesInASpanningReplyTakeAnEmptyLastReport) {
     ASSERT_EQ(vomek::readReply(handle, out.data(), out.size(), len), 0);
     EXPECT_EQ(out, data);
     EXPECT_EQ(reader->reportsFetched(), 2u);
+}
+
+// A reply that fits one report fills only the low length byte; the reader
+// leaves the high one as it was.
+TEST_F(Frames, SingleReportReplyCountsTheLowLengthByteOnly) {
+    reader->scriptRawReports({report({0x00, 0x02, 0x02, 0x00, 5, 0x01, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6})});
+    ask();
+    Bytes out(8, 0xEE);
+    int len = 0;
+    ASSERT_EQ(vomek::readReply(handle, out.data(), out.size(), len), 0);
+    EXPECT_EQ(len, 5);
+    EXPECT_EQ(out, (Bytes{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xEE, 0xEE, 0xEE}));
 }
 
 TEST_F(Frames, BusyReaderIsPolledEvery200ms) {
