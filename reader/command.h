@@ -119,88 +119,39 @@ struct Command {
     Success success = Success::Zero;
 
     // Builder: each step returns the row with one more field set.
-    constexpr Command takes(int n) const {
+    template <typename T>
+    constexpr Command set(T Command::*field, T value) const {
         Command c = *this;
-        c.params = n;
+        c.*field = value;
         return c;
     }
+    constexpr Command takes(int n) const { return set(&Command::params, n); }
     constexpr Command takesAny() const { return takes(kAnyParams); }
-    constexpr Command declaring(int lengthField) const {
-        Command c = *this;
-        c.declared = lengthField;
-        return c;
-    }
+    constexpr Command declaring(int lengthField) const { return set(&Command::declared, lengthField); }
     // The body is closed by the XOR of the frame so far, and the length
     // field counts that byte too (memory cards).
-    constexpr Command closingXor() const {
-        Command c = *this;
-        c.trailer = Trailer::ClosingXor;
-        return c;
-    }
-    constexpr Command withoutCheckByte() const {
-        Command c = *this;
-        c.trailer = Trailer::None;
-        return c;
-    }
-    constexpr Command unanswered() const {
-        Command c = *this;
-        c.fetch = Fetch::None;
-        return c;
-    }
-    constexpr Command sentSplit() const {
-        Command c = *this;
-        c.send = Send::Frame;
-        return c;
-    }
+    constexpr Command closingXor() const { return set(&Command::trailer, Trailer::ClosingXor); }
+    constexpr Command withoutCheckByte() const { return set(&Command::trailer, Trailer::None); }
+    constexpr Command unanswered() const { return set(&Command::fetch, Fetch::None); }
+    constexpr Command sentSplit() const { return set(&Command::send, Send::Frame); }
     // SendFrame and ReadReply, the long-command path: a failure status gives
     // VOMEK_E_READER, the data come in the long form.
     constexpr Command awaited() const {
-        Command c = *this;
-        c.send = Send::Frame;
-        c.fetch = Fetch::Await;
-        c.status = Status::Fails;
-        c.statusFail = VOMEK_E_READER;
-        c.data = Form::Long;
-        return c;
+        return sentSplit().set(&Command::fetch, Fetch::Await).statusOr(VOMEK_E_READER).dataIn(Form::Long);
     }
-    constexpr Command timed() const {
-        Command c = awaited();
-        c.fetch = Fetch::Timed;
-        return c;
-    }
+    constexpr Command timed() const { return awaited().set(&Command::fetch, Fetch::Timed); }
     constexpr Command headerOr(int fail) const {
-        Command c = *this;
-        c.header = Header::Markers;
-        c.headerFail = fail;
-        return c;
+        return set(&Command::header, Header::Markers).set(&Command::headerFail, fail);
     }
     constexpr Command replyMarkerOr(int fail) const {
-        Command c = *this;
-        c.header = Header::ReplyMarker;
-        c.headerFail = fail;
-        return c;
+        return set(&Command::header, Header::ReplyMarker).set(&Command::headerFail, fail);
     }
     constexpr Command statusOr(int fail) const {
-        Command c = *this;
-        c.status = Status::Fails;
-        c.statusFail = fail;
-        return c;
+        return set(&Command::status, Status::Fails).set(&Command::statusFail, fail);
     }
-    constexpr Command statusIgnored() const {
-        Command c = *this;
-        c.status = Status::Ignored;
-        return c;
-    }
-    constexpr Command dataIn(Form form) const {
-        Command c = *this;
-        c.data = form;
-        return c;
-    }
-    constexpr Command returningLength() const {
-        Command c = *this;
-        c.success = Success::DataLength;
-        return c;
-    }
+    constexpr Command statusIgnored() const { return set(&Command::status, Status::Ignored); }
+    constexpr Command dataIn(Form form) const { return set(&Command::data, form); }
+    constexpr Command returningLength() const { return set(&Command::success, Success::DataLength); }
 };
 
 // The start of a row: a single-report command whose status byte is its result.
