@@ -30,7 +30,7 @@
 
 /* ---- PIN pad, display, sound and lights ----------------------------- */
 #define VOMEK_E_PIN_FAILED (-1)       /* the entry could not be started or fetched */
-#define VOMEK_E_PIN_TIMEOUT (-2)      /* the wait ran out; cancelled on the reader */
+#define VOMEK_E_PIN_TIMEOUT (-2)      /* the wait ran out; ended on the reader (PIN entries, key wait) */
 #define VOMEK_E_PIN_REFUSED_A1 (-1)   /* ICC_GetInputPassID: start refused, status A1 (or another) */
 #define VOMEK_E_PIN_REFUSED_A2 (-2)   /* ICC_GetInputPassID: start refused, status A2 */
 #define VOMEK_E_PIN_REFUSED_A3 (-3)   /* ICC_GetInputPassID: start refused, status A3 */
