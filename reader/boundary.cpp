@@ -3,8 +3,10 @@
 namespace vomek {
 
 std::recursive_mutex& readerLock() {
-    static std::recursive_mutex lock;
-    return lock;
+    // Never destroyed: a caller's thread still in the library while the
+    // process ends must not find it gone.
+    static std::recursive_mutex* lock = new std::recursive_mutex;
+    return *lock;
 }
 
 }  // namespace vomek
