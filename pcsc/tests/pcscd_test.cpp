@@ -1,0 +1,272 @@
+// pcscd with our driver against the simulator daemon, and the standard
+// clients on it: pcsc_scan, opensc-tool and a libpcsclite client of our own.
+// Everything runs on loopback and on a private pcscd socket, started here
+// and stopped here; every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/hid_daemon.h"
+
+#include <PCSC/reader.h>
+#include <PCSC/winscard.h>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+const char* const kReaderName = "Vomek Counter Reader";
+
+pid_t start(const std::vector<std::string>& argv, const std::string& log, const char* preload = "") {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (*preload) {
+            setenv("LD_PRELOAD", preload, 1);
+            // pcscd's own leaks at exit are not ours to judge.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        }
+        FILE* out = std::freopen(log.c_str(), "w", stdout);
+        if (out) dup2(fileno(out), 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = 0;
+            return;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A command's output, bounded in time.
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen(("timeout 30 " + command + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+class Pcscd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char dir[] = "/tmp/qx-pcscd.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        work = dir;
+        simd = start({QX_SIMD_PATH, "--port-file", work + "/port"}, work + "/simd.log");
+        std::string port;
+        for (int i = 0; i < 200 && port.empty(); ++i) {
+            std::this_thread::sleep_for(50ms);
+            std::ifstream in(work + "/port");
+            std::getline(in, port);
+        }
+        ASSERT_FALSE(port.empty()) << slurp(work + "/simd.log");
+        device = "sim:127.0.0.1:" + port;
+
+        mkdir((work + "/reader.conf.d").c_str(), 0755);
+        std::ofstream conf(work + "/reader.conf.d/vomek");
+        conf << "FRIENDLYNAME \"" << kReaderName << "\"\nDEVICENAME " << device << "\nLIBPATH " << QX_IFD_PATH
+             << "\nCHANNELID 0\n";
+        conf.close();
+        // pcscd and every client here meet on this socket only.
+        setenv("PCSCLITE_CSOCK_NAME", (work + "/pcscd.comm").c_str(), 1);
+        pcscd = start({"pcscd", "--foreground", "--debug", "--config", work + "/reader.conf.d"}, work + "/pcscd.log",
+                      QX_PCSCD_PRELOAD);
+        auto until = std::chrono::steady_clock::now() + 20s;
+        while (readerNames().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(200ms);
+        ASSERT_FALSE(readerNames().empty()) << slurp(work + "/pcscd.log");
+    }
+
+    static void TearDownTestSuite() {
+        stop(pcscd);
+        stop(simd);
+        if (!work.empty()) run("rm -rf " + work);
+    }
+
+    void TearDown() override {
+        if (HasFailure()) std::fprintf(stderr, "--- pcscd log (tail) ---\n%s\n", tail(slurp(work + "/pcscd.log")).c_str());
+    }
+
+    static std::string tail(const std::string& s) { return s.size() > 6000 ? s.substr(s.size() - 6000) : s; }
+
+    static std::vector<std::string> readerNames() {
+        std::vector<std::string> names;
+        SCARDCONTEXT ctx;
+        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &ctx) != SCARD_S_SUCCESS) return names;
+        char buf[4096];
+        DWORD n = sizeof buf;
+        if (SCardListReaders(ctx, nullptr, buf, &n) == SCARD_S_SUCCESS)
+            for (const char* p = buf; *p; p += std::strlen(p) + 1) names.emplace_back(p);
+        SCardReleaseContext(ctx);
+        return names;
+    }
+
+    static std::string control(const std::string& line) {
+        std::string reply;
+        EXPECT_TRUE(platform::daemonControl(device, line, reply)) << line << ": " << reply;
+        return reply;
+    }
+
+    static std::string work, device;
+    static pid_t simd, pcscd;
+};
+
+std::string Pcscd::work, Pcscd::device;
+pid_t Pcscd::simd = 0, Pcscd::pcscd = 0;
+
+// A connection to the holder's slot through libpcsclite.
+class Card {
+public:
+    explicit Card(const std::string& reader) {
+        EXPECT_EQ(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &ctx_), SCARD_S_SUCCESS);
+        DWORD protocol = 0;
+        rv = SCardConnect(ctx_, reader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card_,
+                          &protocol);
+    }
+    ~Card() {
+        if (rv == SCARD_S_SUCCESS) SCardDisconnect(card_, SCARD_LEAVE_CARD);
+        SCardReleaseContext(ctx_);
+    }
+    LONG control(DWORD code, const Bytes& in, Bytes& out) {
+        out.assign(512, 0);
+        DWORD n = 0;
+        LONG r = SCardControl(card_, code, in.data(), static_cast<DWORD>(in.size()), out.data(),
+                              static_cast<DWORD>(out.size()), &n);
+        out.resize(r == SCARD_S_SUCCESS ? n : 0);
+        return r;
+    }
+    LONG transmit(const Bytes& apdu, Bytes& out) {
+        out.assign(300, 0);
+        DWORD n = static_cast<DWORD>(out.size());
+        LONG r = SCardTransmit(card_, SCARD_PCI_T0, apdu.data(), static_cast<DWORD>(apdu.size()), nullptr, out.data(), &n);
+        out.resize(r == SCARD_S_SUCCESS ? n : 0);
+        return r;
+    }
+    LONG rv;
+
+private:
+    SCARDCONTEXT ctx_ = 0;
+    SCARDHANDLE card_ = 0;
+};
+
+TEST_F(Pcscd, ListsTheHoldersSlotAndTheSamSlots) {
+    std::vector<std::string> names = readerNames();
+    ASSERT_EQ(names.size(), 9u);
+    EXPECT_EQ(names[0], std::string(kReaderName) + " 00 00");
+    EXPECT_EQ(names[8], std::string(kReaderName) + " 00 08");
+}
+
+TEST_F(Pcscd, PcscScanSeesTheReaderAndTheCardsAnswerToReset) {
+    std::string out = run("pcsc_scan -n -t 3");
+    EXPECT_NE(out.find(std::string(kReaderName) + " 00 00"), std::string::npos) << out;
+    EXPECT_NE(out.find("Card inserted"), std::string::npos) << out;
+    EXPECT_NE(out.find("ATR: 3B"), std::string::npos) << out;
+}
+
+TEST_F(Pcscd, OpenscToolSelectsTheSocialSecurityApplication) {
+    std::string readers = run("opensc-tool --list-readers");
+    EXPECT_NE(readers.find(std::string(kReaderName) + " 00 00"), std::string::npos) << readers;
+    // SELECT of DDF1 by its name "sx1.sh.社会保障" (GBK).
+    std::string out = run("opensc-tool --reader 0 --card-driver default --send-apdu "
+                          "00:A4:04:00:0F:73:78:31:2E:73:68:2E:C9:E7:BB:E1:B1:A3:D5:CF");
+    EXPECT_NE(out.find("Received (SW1=0x61"), std::string::npos) << out;
+}
+
+TEST_F(Pcscd, ThePinIsTakenOnThePadThroughVerifyPinDirect) {
+    Card card(readerNames().at(0));
+    ASSERT_EQ(card.rv, SCARD_S_SUCCESS);
+    Bytes features;
+    ASSERT_EQ(card.control(CM_IOCTL_GET_FEATURE_REQUEST, {}, features), SCARD_S_SUCCESS);
+    DWORD verify = 0;
+    for (std::size_t at = 0; at + 6 <= features.size(); at += 2 + features[at + 1])
+        if (features[at] == FEATURE_VERIFY_PIN_DIRECT)
+            verify = static_cast<DWORD>(features[at + 2] << 24 | features[at + 3] << 16 | features[at + 4] << 8 |
+                                        features[at + 5]);
+    ASSERT_NE(verify, 0u);
+
+    Bytes answer;
+    ASSERT_EQ(card.transmit({0x00, 0xA4, 0x04, 0x00, 0x0F, 's', 'x', '1', '.', 's', 'h', '.', 0xC9, 0xE7, 0xBB, 0xE1,
+                             0xB1, 0xA3, 0xD5, 0xCF},
+                            answer),
+              SCARD_S_SUCCESS);
+    // Six BCD digits, left justified in three bytes of 00 20 00 00 03.
+    Bytes structure = {30, 0, 0x81, 0x03, 0x00, 12, 4, 0x02, 0x01, 0x04, 0x09, 0x00, 0, 0, 0, 8, 0, 0, 0,
+                       0x00, 0x20, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00};
+    control("pinpad digits 111111");
+    Bytes out;
+    ASSERT_EQ(card.control(verify, structure, out), SCARD_S_SUCCESS);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], 0x63);
+    EXPECT_EQ(out[1] & 0xF0, 0xC0);
+    control("pinpad digits 123456");
+    ASSERT_EQ(card.control(verify, structure, out), SCARD_S_SUCCESS);
+    EXPECT_EQ(out, (Bytes{0x90, 0x00}));
+    EXPECT_EQ(control("last-apdu?"), "0C 0020000003123456");
+    // A structure whose lengths disagree never starts the pad.
+    structure[15] = 9;
+    EXPECT_EQ(card.control(verify, structure, out), SCARD_E_UNSUPPORTED_FEATURE);
+}
+
+TEST_F(Pcscd, RemovalAndInsertionShowInStatusChange) {
+    SCARDCONTEXT ctx;
+    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
+    const std::string name = readerNames().at(0);
+    SCARD_READERSTATE state{};
+    state.szReader = name.c_str();
+    state.dwCurrentState = SCARD_STATE_UNAWARE;
+    ASSERT_EQ(SCardGetStatusChange(ctx, 5000, &state, 1), SCARD_S_SUCCESS);
+    EXPECT_TRUE(state.dwEventState & SCARD_STATE_PRESENT);
+
+    auto waitFor = [&](DWORD flag) {
+        auto until = std::chrono::steady_clock::now() + 10s;
+        while (!(state.dwEventState & flag) && std::chrono::steady_clock::now() < until) {
+            state.dwCurrentState = state.dwEventState & ~SCARD_STATE_CHANGED;
+            LONG r = SCardGetStatusChange(ctx, 2000, &state, 1);
+            if (r != SCARD_S_SUCCESS && r != SCARD_E_TIMEOUT) return false;
+        }
+        return (state.dwEventState & flag) != 0;
+    };
+    control("remove-card");
+    EXPECT_TRUE(waitFor(SCARD_STATE_EMPTY));
+    control("insert-card");
+    EXPECT_TRUE(waitFor(SCARD_STATE_PRESENT));
+    SCardReleaseContext(ctx);
+}
+
+}  // namespace
