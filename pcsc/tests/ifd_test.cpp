@@ -274,7 +274,9 @@ TEST_F(IfdTest, VerifyTakesThePinOnThePadAndSendsItToTheCard) {
         EXPECT_EQ(out, c.want);
         EXPECT_EQ(control("last-apdu?"), *c.sentApdu ? std::string("0C ") + c.sentApdu : "");
         // A time-out ends the entry on the reader.
-        if (c.want == Bytes{0x64, 0x00}) EXPECT_EQ(control("cancels?"), "1 1");
+        if (c.want == Bytes{0x64, 0x00}) {
+            EXPECT_EQ(control("cancels?"), "1 1");
+        }
     }
     control("pinpad digits 123456");
     Bytes out;

@@ -30,6 +30,8 @@ using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
 const char* const kReaderName = "Vomek Counter Reader";
+// Where Debian's pcscd makes its socket, whatever PCSCLITE_CSOCK_NAME says.
+const char* const kPcscdDirectory = "/run/pcscd";
 
 pid_t start(const std::vector<std::string>& argv, const std::string& log, const char* preload = "") {
     pid_t pid = fork();
@@ -104,10 +106,19 @@ protected:
         conf << "FRIENDLYNAME \"" << kReaderName << "\"\nDEVICENAME " << device << "\nLIBPATH " << QX_IFD_PATH
              << "\nCHANNELID 0\n";
         conf.close();
-        // pcscd and every client here meet on this socket only.
-        setenv("PCSCLITE_CSOCK_NAME", (work + "/pcscd.comm").c_str(), 1);
-        pcscd = start({"pcscd", "--foreground", "--debug", "--config", work + "/reader.conf.d"}, work + "/pcscd.log",
-                      QX_PCSCD_PRELOAD);
+        // pcscd and every client here meet on this socket only. pcscd makes
+        // its socket in its fixed directory, so it runs in a mount namespace
+        // of its own where that directory is one of ours: the machine's
+        // pcscd, if any, is left alone.
+        const std::string ipc = work + "/ipc";
+        mkdir(ipc.c_str(), 0755);
+        mkdir(kPcscdDirectory, 0755);
+        setenv("PCSCLITE_CSOCK_NAME", (ipc + "/pcscd.comm").c_str(), 1);
+        pcscd = start({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                       "mount --bind \"$0\" " + std::string(kPcscdDirectory) + " && exec pcscd --foreground --debug "
+                       "--config \"$1\"",
+                       ipc, work + "/reader.conf.d"},
+                      work + "/pcscd.log", QX_PCSCD_PRELOAD);
         auto until = std::chrono::steady_clock::now() + 20s;
         while (readerNames().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(200ms);
         ASSERT_FALSE(readerNames().empty()) << slurp(work + "/pcscd.log");
@@ -205,7 +216,9 @@ TEST_F(Pcscd, OpenscToolSelectsTheSocialSecurityApplication) {
     // SELECT of DDF1 by its name "sx1.sh.社会保障" (GBK).
     std::string out = run("opensc-tool --reader 0 --card-driver default --send-apdu "
                           "00:A4:04:00:0F:73:78:31:2E:73:68:2E:C9:E7:BB:E1:B1:A3:D5:CF");
-    EXPECT_NE(out.find("Received (SW1=0x61"), std::string::npos) << out;
+    // OpenSC fetches the answer of 61 xx itself.
+    EXPECT_NE(out.find("Received (SW1=0x90, SW2=0x00)"), std::string::npos) << out;
+    EXPECT_EQ(control("selected?").substr(0, 4), "DDF1");
 }
 
 TEST_F(Pcscd, ThePinIsTakenOnThePadThroughVerifyPinDirect) {
