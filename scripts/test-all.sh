@@ -13,6 +13,11 @@ cmake --preset linux
 cmake --build --preset linux -j "$jobs"
 ctest --preset linux -j "$jobs"
 
+echo "== release build, its Debian package and a program built against it"
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+scripts/test-package.sh build/release
+
 echo "== Windows build and tests under wine"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the release build, checks its file list,
+# unpacks it into a scratch prefix, builds a program against the installed
+# package configuration there and runs a transaction with it on the
+# packaged simulator daemon. Also checks the pkg-config files.
+#   scripts/test-package.sh [BUILD_DIR]     (default build/release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+
+rm -rf "$build/package"
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/package/vomek_*.deb)
+echo "package: $deb"
+
+listing=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|')
+missing=0
+for f in \
+    /usr/lib/libVomek.so /usr/lib/libTrelda.so \
+    /usr/include/vomek/vomek.h /usr/include/vomek/vomek_results.h /usr/include/vomek/trelda.h \
+    /usr/lib/cmake/Vomek/VomekConfig.cmake /usr/lib/cmake/Vomek/VomekTargets.cmake \
+    /usr/lib/cmake/Trelda/TreldaConfig.cmake /usr/lib/cmake/Trelda/TreldaConfigVersion.cmake \
+    /usr/lib/pkgconfig/vomek.pc /usr/lib/pkgconfig/trelda.pc \
+    /usr/lib/udev/rules.d/60-vomek-reader.rules \
+    /usr/lib/pcsc/drivers/vomek_ifd.bundle/Contents/Info.plist \
+    /usr/lib/pcsc/drivers/vomek_ifd.bundle/Contents/Linux/libvomek_ifd.so \
+    /usr/bin/qxrun /usr/bin/qx-simd \
+    /usr/share/doc/vomek/examples/reader.conf.simulator; do
+    if ! grep -qx "$f" <<<"$listing"; then
+        echo "FAIL: $f is not in the package" >&2
+        missing=1
+    fi
+done
+# Nothing of the build or the tests rides along.
+if grep -E 'test|gtest|qxsim|\.a$|Kestrin|Ferrow' <<<"$listing"; then
+    echo "FAIL: the package carries files it should not" >&2
+    missing=1
+fi
+[ $missing -eq 0 ]
+echo "file list: ok ($(grep -c . <<<"$listing") entries)"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/qx-package.XXXXXX")
+simd_pid=""
+cleanup() {
+    if [ -n "$simd_pid" ]; then
+        kill "$simd_pid" 2>/dev/null
+        for _ in $(seq 1 50); do kill -0 "$simd_pid" 2>/dev/null || break; sleep 0.05; done
+        kill -9 "$simd_pid" 2>/dev/null
+        wait "$simd_pid" 2>/dev/null
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+dpkg-deb -x "$deb" "$scratch/root"
+prefix=$scratch/root/usr
+
+pkg-config --define-prefix --cflags --libs trelda --with-path "$prefix/lib/pkgconfig" |
+    grep -q -- "-I$prefix/include/vomek" || { echo "FAIL: pkg-config trelda" >&2; exit 1; }
+PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --define-prefix --libs trelda | grep -q -- "-lTrelda"
+
+cmake -S cmake/package/consumer -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$scratch/consumer" >/dev/null
+
+"$prefix/bin/qx-simd" --port-file "$scratch/port" >"$scratch/simd.log" 2>&1 &
+simd_pid=$!
+for _ in $(seq 1 200); do [ -s "$scratch/port" ] && break; sleep 0.05; done
+[ -s "$scratch/port" ] || { cat "$scratch/simd.log" >&2; exit 1; }
+
+# The reader library reaches the daemon as a HID device named by QX_SIM_ADDR.
+out=$(cd "$scratch" && QX_SIM_ADDR=127.0.0.1:$(cat "$scratch/port") timeout 60 "$scratch/consumer/consumer")
+echo "$out"
+grep -q '^2004 0 <DATA>' <<<"$out" || { echo "FAIL: the installed libraries ran no transaction" >&2; exit 1; }
+echo "package: ok"
