@@ -1,24 +1,18 @@
 // pcscd with our driver against the simulator daemon, and the standard
 // clients on it: pcsc_scan, opensc-tool and a libpcsclite client of our own.
-// Everything runs on loopback and on a private pcscd socket, started here
-// and stopped here; every wait is bounded.
+// Everything runs on loopback and on a private pcscd socket, started and
+// stopped by the suite (pcsc/pcscd_session.h); every wait is bounded.
 #include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pcsc/pcscd_session.h"
 #include "platform/hid_daemon.h"
 
 #include <PCSC/reader.h>
@@ -30,49 +24,6 @@ using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
 const char* const kReaderName = "Vomek Counter Reader";
-// Where Debian's pcscd makes its socket, whatever PCSCLITE_CSOCK_NAME says.
-const char* const kPcscdDirectory = "/run/pcscd";
-
-pid_t start(const std::vector<std::string>& argv, const std::string& log, const char* preload = "") {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (*preload) {
-            setenv("LD_PRELOAD", preload, 1);
-            // pcscd's own leaks at exit are not ours to judge.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        }
-        FILE* out = std::freopen(log.c_str(), "w", stdout);
-        if (out) dup2(fileno(out), 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void stop(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            pid = 0;
-            return;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = 0;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A command's output, bounded in time.
 std::string run(const std::string& command) {
@@ -88,78 +39,28 @@ std::string run(const std::string& command) {
 class Pcscd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char dir[] = "/tmp/qx-pcscd.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        work = dir;
-        simd = start({QX_SIMD_PATH, "--port-file", work + "/port"}, work + "/simd.log");
-        std::string port;
-        for (int i = 0; i < 200 && port.empty(); ++i) {
-            std::this_thread::sleep_for(50ms);
-            std::ifstream in(work + "/port");
-            std::getline(in, port);
-        }
-        ASSERT_FALSE(port.empty()) << slurp(work + "/simd.log");
-        device = "sim:127.0.0.1:" + port;
-
-        mkdir((work + "/reader.conf.d").c_str(), 0755);
-        std::ofstream conf(work + "/reader.conf.d/vomek");
-        conf << "FRIENDLYNAME \"" << kReaderName << "\"\nDEVICENAME " << device << "\nLIBPATH " << QX_IFD_PATH
-             << "\nCHANNELID 0\n";
-        conf.close();
-        // pcscd and every client here meet on this socket only. pcscd makes
-        // its socket in its fixed directory, so it runs in a mount namespace
-        // of its own where that directory is one of ours: the machine's
-        // pcscd, if any, is left alone.
-        const std::string ipc = work + "/ipc";
-        mkdir(ipc.c_str(), 0755);
-        mkdir(kPcscdDirectory, 0755);
-        setenv("PCSCLITE_CSOCK_NAME", (ipc + "/pcscd.comm").c_str(), 1);
-        pcscd = start({"unshare", "--mount", "--propagation", "private", "sh", "-c",
-                       "mount --bind \"$0\" " + std::string(kPcscdDirectory) + " && exec pcscd --foreground --debug "
-                       "--config \"$1\"",
-                       ipc, work + "/reader.conf.d"},
-                      work + "/pcscd.log", QX_PCSCD_PRELOAD);
-        auto until = std::chrono::steady_clock::now() + 20s;
-        while (readerNames().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(200ms);
-        ASSERT_FALSE(readerNames().empty()) << slurp(work + "/pcscd.log");
+        session = std::make_unique<ifd::PcscdSession>(QX_SIMD_PATH, QX_IFD_PATH, kReaderName);
+        ASSERT_EQ(session->error(), "");
     }
-
-    static void TearDownTestSuite() {
-        stop(pcscd);
-        stop(simd);
-        if (!work.empty()) run("rm -rf " + work);
-    }
+    static void TearDownTestSuite() { session.reset(); }
 
     void TearDown() override {
-        if (HasFailure()) std::fprintf(stderr, "--- pcscd log (tail) ---\n%s\n", tail(slurp(work + "/pcscd.log")).c_str());
+        if (HasFailure()) std::fprintf(stderr, "--- pcscd log (tail) ---\n%s\n", tail(session->pcscdLog()).c_str());
     }
 
     static std::string tail(const std::string& s) { return s.size() > 6000 ? s.substr(s.size() - 6000) : s; }
-
-    static std::vector<std::string> readerNames() {
-        std::vector<std::string> names;
-        SCARDCONTEXT ctx;
-        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &ctx) != SCARD_S_SUCCESS) return names;
-        char buf[4096];
-        DWORD n = sizeof buf;
-        if (SCardListReaders(ctx, nullptr, buf, &n) == SCARD_S_SUCCESS)
-            for (const char* p = buf; *p; p += std::strlen(p) + 1) names.emplace_back(p);
-        SCardReleaseContext(ctx);
-        return names;
-    }
+    static std::vector<std::string> readerNames() { return ifd::PcscdSession::readerNames(); }
 
     static std::string control(const std::string& line) {
         std::string reply;
-        EXPECT_TRUE(platform::daemonControl(device, line, reply)) << line << ": " << reply;
+        EXPECT_TRUE(platform::daemonControl(session->device(), line, reply)) << line << ": " << reply;
         return reply;
     }
 
-    static std::string work, device;
-    static pid_t simd, pcscd;
+    static std::unique_ptr<ifd::PcscdSession> session;
 };
 
-std::string Pcscd::work, Pcscd::device;
-pid_t Pcscd::simd = 0, Pcscd::pcscd = 0;
+std::unique_ptr<ifd::PcscdSession> Pcscd::session;
 
 // A connection to the holder's slot through libpcsclite.
 class Card {
