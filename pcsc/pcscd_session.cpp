@@ -141,21 +141,22 @@ std::vector<std::string> PcscdSession::readerNames() {
     return names;
 }
 
-double processCpuUs(pid_t pid) {
-    // The scheduler's own count per thread, in nanoseconds: finer than the
-    // clock ticks of /proc/PID/stat.
-    double ns = 0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    if (DIR* dir = opendir(tasks.c_str())) {
-        while (dirent* e = readdir(dir)) {
-            if (e->d_name[0] == '.') continue;
-            std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
-            double onCpu = 0;
-            if (in >> onCpu) ns += onCpu;
-        }
+std::vector<pid_t> threadsOf(pid_t pid) {
+    std::vector<pid_t> threads;
+    if (DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
+        while (dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') threads.push_back(static_cast<pid_t>(std::atoi(e->d_name)));
         closedir(dir);
     }
-    return ns / 1000.0;
+    return threads;
+}
+
+double threadCpuUs(pid_t pid, pid_t thread) {
+    // The scheduler's own count, in nanoseconds: finer than the clock ticks
+    // of /proc/PID/stat.
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/schedstat");
+    double ns = 0;
+    return in >> ns ? ns / 1000.0 : 0.0;
 }
 
 }  // namespace ifd

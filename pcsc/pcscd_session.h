@@ -40,8 +40,10 @@ private:
     pid_t simd_ = 0, pcscd_ = 0;
 };
 
-// CPU time the live threads of a process have used so far, microseconds;
-// 0 when it cannot be read.
-double processCpuUs(pid_t pid);
+// The threads of a process, and the CPU time one of them has used so far
+// in microseconds (0 when it cannot be read): pcscd serves each client
+// context on a thread of its own, apart from its slot polling.
+std::vector<pid_t> threadsOf(pid_t pid);
+double threadCpuUs(pid_t pid, pid_t thread);
 
 }  // namespace ifd

@@ -1,16 +1,18 @@
 // The same APDU (GET CHALLENGE to the holder's card) N times on the
 // simulator daemon, first through the reader library in this process (its
 // Linux HID layer reaches the daemon), then through pcscd and our driver
-// (SCardTransmit). Host CPU per APDU: this process, plus pcscd on the
-// second path, less what pcscd spends polling the slots meanwhile (measured
-// while idle first). The daemon serves two readers: pcscd has the first,
-// the library the second (port 2's identity), so neither disturbs the other.
+// (SCardTransmit). Host CPU per APDU: this process, plus on the second path
+// the pcscd thread that serves this client (the driver runs on it); pcscd's
+// slot polling runs on threads of its own and is shown apart, per second.
+// The daemon serves two readers: pcscd has the first, the library the
+// second (port 2's identity), so neither disturbs the other.
 //
 //   qx-bench --pcsc [--apdus N]        (default 100; pcscd needs root)
 #include "tools/bench/pcsc_bench.h"
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +43,7 @@ double wallUs() {
 }
 
 struct Figures {
-    double wall = 0, client = 0, pcscd = 0, polling = 0;
+    double wall = 0, client = 0, pcscd = 0;
     int failures = 0;
 };
 
@@ -64,13 +66,21 @@ Figures viaLibrary(const ifd::PcscdSession& s, int apdus) {
     return f;
 }
 
+// What pcscd spends polling the slots while nobody asks anything, per second.
+double pollingUsPerSecond(const ifd::PcscdSession& s) {
+    auto total = [&] {
+        double us = 0;
+        for (pid_t t : ifd::threadsOf(s.pcscd())) us += ifd::threadCpuUs(s.pcscd(), t);
+        return us;
+    };
+    const double cpu0 = total(), wall0 = wallUs();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return (total() - cpu0) / (wallUs() - wall0) * 1e6;
+}
+
 Figures viaPcscd(const ifd::PcscdSession& s, int apdus) {
     Figures f;
-    // pcscd's polling of the slots while nobody asks anything.
-    const double idle0 = ifd::processCpuUs(s.pcscd()), idleWall0 = wallUs();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const double pollingPerUs = (ifd::processCpuUs(s.pcscd()) - idle0) / (wallUs() - idleWall0);
-
+    const std::vector<pid_t> before = ifd::threadsOf(s.pcscd());
     SCARDCONTEXT ctx;
     SCARDHANDLE card;
     DWORD protocol = 0;
@@ -85,8 +95,17 @@ Figures viaPcscd(const ifd::PcscdSession& s, int apdus) {
         f.failures = apdus;
         return f;
     }
+    // The thread pcscd started for this client's context.
+    std::vector<pid_t> serving;
+    for (pid_t t : ifd::threadsOf(s.pcscd()))
+        if (std::find(before.begin(), before.end(), t) == before.end()) serving.push_back(t);
+    auto servingCpu = [&] {
+        double us = 0;
+        for (pid_t t : serving) us += ifd::threadCpuUs(s.pcscd(), t);
+        return us;
+    };
     std::uint8_t answer[300];
-    const double pcscd0 = ifd::processCpuUs(s.pcscd());
+    const double pcscd0 = servingCpu();
     const double cpu0 = ownCpuUs(), wall0 = wallUs();
     for (int i = 0; i < apdus; ++i) {
         DWORD n = sizeof answer;
@@ -97,8 +116,7 @@ Figures viaPcscd(const ifd::PcscdSession& s, int apdus) {
     }
     f.wall = wallUs() - wall0;
     f.client = ownCpuUs() - cpu0;
-    f.pcscd = ifd::processCpuUs(s.pcscd()) - pcscd0;
-    f.polling = pollingPerUs * f.wall;
+    f.pcscd = servingCpu() - pcscd0;
     SCardDisconnect(card, SCARD_LEAVE_CARD);
     SCardReleaseContext(ctx);
     return f;
@@ -123,21 +141,22 @@ int runPcscComparison(int argc, char** argv) {
         return 1;
     }
     Figures lib = viaLibrary(session, apdus);
+    const double polling = pollingUsPerSecond(session);
     Figures pcsc = viaPcscd(session, apdus);
 
     const double n = apdus;
     const double libHost = lib.client / n;
-    const double pcscHost = (pcsc.client + pcsc.pcscd - pcsc.polling) / n;
+    const double pcscHost = (pcsc.client + pcsc.pcscd) / n;
     std::printf("GET CHALLENGE (5 bytes out, 10 back) x %d on qx-simd over loopback; per APDU:\n", apdus);
-    std::printf("%-24s %9s %12s %10s %10s %11s\n", "path", "wall ms", "host cpu us", "client us", "pcscd us",
-                "polling us");
-    std::printf("%-24s %9.1f %12.1f %10.1f %10s %11s\n", "library (Vomek, HID)", lib.wall / n / 1000.0, libHost,
-                lib.client / n, "-", "-");
-    std::printf("%-24s %9.1f %12.1f %10.1f %10.1f %11.1f\n", "pcscd + vomek_ifd", pcsc.wall / n / 1000.0, pcscHost,
-                pcsc.client / n, pcsc.pcscd / n, pcsc.polling / n);
+    std::printf("%-24s %9s %12s %10s %10s\n", "path", "wall ms", "host cpu us", "client us", "pcscd us");
+    std::printf("%-24s %9.1f %12.1f %10.1f %10s\n", "library (Vomek, HID)", lib.wall / n / 1000.0, libHost,
+                lib.client / n, "-");
+    std::printf("%-24s %9.1f %12.1f %10.1f %10.1f\n", "pcscd + vomek_ifd", pcsc.wall / n / 1000.0, pcscHost,
+                pcsc.client / n, pcsc.pcscd / n);
     std::printf("host CPU ratio pcscd/library: %.2f (wall-clock ratio %.3f; the reader's pause before each "
                 "reply is in both)\n",
                 libHost > 0 ? pcscHost / libHost : 0.0, lib.wall > 0 ? pcsc.wall / lib.wall : 0.0);
+    std::printf("pcscd polling the nine slots meanwhile, on threads of its own: %.0f us CPU per second\n", polling);
     if (lib.failures || pcsc.failures)
         std::fprintf(stderr, "qx-bench: %d library and %d pcscd exchanges failed\n", lib.failures, pcsc.failures);
     return lib.failures || pcsc.failures ? 1 : 0;

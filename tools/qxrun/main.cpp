@@ -75,7 +75,6 @@ std::string masked(const std::string& text) {
 }
 
 // Everything qxrun reports goes out through writeOut (display.h).
-void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void say(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -160,7 +159,8 @@ int main(int argc, char** argv) {
     for (const Step& step : steps) {
         std::string input = step.input == kPrevious ? previous : step.input;
         if (input.size() >= kBufferSize) {
-            say("Run %s: input longer than %zu bytes, not run\n", step.code.c_str(), kBufferSize - 1);
+            say("Run %s: input longer than %u bytes, not run\n", step.code.c_str(),
+                static_cast<unsigned>(kBufferSize - 1));
             ++failures;
             continue;
         }
