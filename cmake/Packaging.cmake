@@ -12,6 +12,11 @@ set(QX_INCLUDE_DIR include/vomek)
 target_include_directories(Vomek INTERFACE $<INSTALL_INTERFACE:${QX_INCLUDE_DIR}>)
 target_include_directories(Trelda INTERFACE $<INSTALL_INTERFACE:${QX_INCLUDE_DIR}>)
 
+# Trelda finds Vomek beside it wherever the two are unpacked.
+if(NOT WIN32)
+  set_target_properties(Trelda PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
+
 foreach(lib Vomek Trelda)
   install(TARGETS ${lib} EXPORT ${lib}Targets
     RUNTIME DESTINATION bin
