@@ -4,8 +4,39 @@
 # package configuration there and runs a transaction with it on the
 # packaged simulator daemon. Also checks the pkg-config files.
 #   scripts/test-package.sh [BUILD_DIR]     (default build/release)
+# With --windows, the zip of the Windows build instead: its file list, and a
+# program cross-built against the unpacked package configuration.
+#   scripts/test-package.sh --windows [BUILD_DIR]   (default build/windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--windows" ]; then
+    build=${2:-build/windows}
+    rm -rf "$build/package"
+    (cd "$build" && cpack -G ZIP >/dev/null)
+    zip=$(realpath "$(ls "$build"/package/vomek-*-win32.zip)")
+    echo "package: $zip"
+    listing=$(cmake -E tar tf "$zip" | sed 's|^[^/]*/|/|')
+    for f in /bin/Vomek.dll /bin/Trelda.dll /lib/libVomek.dll.a /lib/libTrelda.dll.a \
+        /include/vomek/vomek.h /include/vomek/vomek_results.h /include/vomek/trelda.h \
+        /lib/cmake/Vomek/VomekConfig.cmake /lib/cmake/Trelda/TreldaConfig.cmake; do
+        grep -qx "$f" <<<"$listing" || { echo "FAIL: $f is not in the zip" >&2; exit 1; }
+    done
+    if grep -E 'hid\.dll|setupapi\.dll|test' <<<"$listing"; then
+        echo "FAIL: the zip carries files it should not" >&2
+        exit 1
+    fi
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/qx-zip.XXXXXX")
+    trap 'rm -rf "$scratch"' EXIT
+    (cd "$scratch" && cmake -E tar xf "$zip")
+    root=$(ls -d "$scratch"/vomek-*-win32)
+    # Linking binds Run to its undecorated export through the import library.
+    cmake -S cmake/package/consumer -B "$scratch/consumer" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
+        -DTrelda_DIR="$root/lib/cmake/Trelda" >/dev/null
+    cmake --build "$scratch/consumer" >/dev/null
+    echo "package: ok (consumer.exe built against the zip)"
+    exit 0
+fi
 build=${1:-build/release}
 
 rm -rf "$build/package"
