@@ -149,8 +149,11 @@ RESPONSECODE IFDHSetCapabilities(DWORD, DWORD, DWORD, PUCHAR) { return IFD_ERROR
 
 // The reader speaks the card's protocol itself; T=0 and T=1 are both fine.
 RESPONSECODE IFDHSetProtocolParameters(DWORD Lun, DWORD Protocol, UCHAR, UCHAR, UCHAR, UCHAR) {
-    if (!find(Lun)) return IFD_COMMUNICATION_ERROR;
-    return Protocol == SCARD_PROTOCOL_T0 || Protocol == SCARD_PROTOCOL_T1 ? IFD_SUCCESS : IFD_PROTOCOL_NOT_SUPPORTED;
+    return guarded([&]() -> RESPONSECODE {
+        if (!find(Lun)) return IFD_COMMUNICATION_ERROR;
+        return Protocol == SCARD_PROTOCOL_T0 || Protocol == SCARD_PROTOCOL_T1 ? IFD_SUCCESS
+                                                                              : IFD_PROTOCOL_NOT_SUPPORTED;
+    });
 }
 
 RESPONSECODE IFDHPowerICC(DWORD Lun, DWORD Action, PUCHAR Atr, PDWORD AtrLength) {

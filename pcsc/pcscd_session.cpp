@@ -129,6 +129,10 @@ PcscdSession::~PcscdSession() {
 
 std::string PcscdSession::pcscdLog() const { return slurp(work_ + "/pcscd.log"); }
 
+void PcscdSession::stopSimulator() { stop(simd_); }
+
+bool PcscdSession::pcscdRunning() const { return alive(pcscd_); }
+
 std::vector<std::string> PcscdSession::readerNames() {
     std::vector<std::string> names;
     SCARDCONTEXT ctx;

@@ -31,6 +31,9 @@ public:
     pid_t pcscd() const { return pcscd_; }
     pid_t simd() const { return simd_; }
     std::string pcscdLog() const;
+    // Pulls the reader out from under pcscd: the daemon stops.
+    void stopSimulator();
+    bool pcscdRunning() const;
 
     // The readers pcscd lists now.
     static std::vector<std::string> readerNames();

@@ -62,7 +62,9 @@ private:
     };
     Result gone();
     Result answer(const std::uint8_t sw[2], std::uint8_t* rx, unsigned long* rxLength);
-    // One PIN from the pad: 0 (digits set), or the status words that end the command.
+    // One PIN from the pad into digits; or the status words that end the
+    // command (time-out, cancel), or a failure; nullptr and Success when the
+    // holder entered a PIN.
     const std::uint8_t* collectPin(std::uint8_t seconds, std::string& digits, Result& failure);
 
     std::mutex lock_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pcsc/device_names.h"
 #include "pcsc/slots.h"
 #include "platform/clock.h"
 #include "sim/control.h"
@@ -360,6 +361,24 @@ TEST_F(IfdTest, ModifyTakesThreeEntriesAndChecksTheConfirmation) {
     Bytes noOld = modifyStructure(0x00);
     ASSERT_EQ(controlCode(kHolder, kModify, noOld, out), IFD_SUCCESS);
     EXPECT_EQ(control("last-apdu?"), "0C 805E010007000000FF654321");
+}
+
+TEST(DeviceNames, TheNamesPcscdHandsOverBecomePathsOrNothing) {
+    struct Case {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"sim:127.0.0.1:35963", "sim:127.0.0.1:35963"},
+        {"sim:35963#1", "sim:35963#1"},
+        {"/dev/hidraw3", "/dev/hidraw3"},
+        // A USB device with no hidraw node on this machine.
+        {"usb:072f/90d5:libudev:0:/dev/bus/usb/250/250", ""},
+        {"usb:072f/90d5:libudev:0:/dev/bus/usb/001", ""},
+        {"usb:072f/90d5", ""},
+        {"/dev/ttyS0", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ifd::devicePath(c.name), c.path) << c.name;
 }
 
 }  // namespace

@@ -183,4 +183,21 @@ TEST_F(Pcscd, RemovalAndInsertionShowInStatusChange) {
     SCardReleaseContext(ctx);
 }
 
+// Last: the reader goes away under a connected client.
+TEST_F(Pcscd, AReaderPulledOutDuringUseLeavesPcscdRunning) {
+    Card card(readerNames().at(0));
+    ASSERT_EQ(card.rv, SCARD_S_SUCCESS);
+    session->stopSimulator();
+    Bytes answer;
+    EXPECT_NE(card.transmit({0x00, 0x84, 0x00, 0x00, 0x08}, answer), SCARD_S_SUCCESS);
+    // The PIN pad of a reader that is gone: an error, not a wait.
+    Bytes out;
+    const Bytes verify = {30, 0, 0x81, 0x03, 0x00, 12, 4, 0x02, 0x01, 0x04, 0x09, 0x00, 0, 0, 0, 8, 0, 0, 0,
+                          0x00, 0x20, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00};
+    EXPECT_NE(card.control(SCARD_CTL_CODE(FEATURE_VERIFY_PIN_DIRECT + 0x330000), verify, out), SCARD_S_SUCCESS);
+    std::this_thread::sleep_for(2s);  // a few rounds of pcscd's polling
+    EXPECT_TRUE(session->pcscdRunning());
+    EXPECT_FALSE(readerNames().empty()) << "pcscd still answers its clients";
+}
+
 }  // namespace
