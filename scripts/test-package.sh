@@ -72,12 +72,13 @@ echo "file list: ok ($(grep -c . <<<"$listing") entries)"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qx-package.XXXXXX")
 simd_pid=""
+# Whatever state the daemon is in; a failed kill here is no failure of the test.
 cleanup() {
     if [ -n "$simd_pid" ]; then
-        kill "$simd_pid" 2>/dev/null
+        kill "$simd_pid" 2>/dev/null || true
         for _ in $(seq 1 50); do kill -0 "$simd_pid" 2>/dev/null || break; sleep 0.05; done
-        kill -9 "$simd_pid" 2>/dev/null
-        wait "$simd_pid" 2>/dev/null
+        kill -9 "$simd_pid" 2>/dev/null || true
+        wait "$simd_pid" 2>/dev/null || true
     fi
     rm -rf "$scratch"
 }
