@@ -11,6 +11,7 @@ native=(
     libgcrypt20-dev
     locales
     libjpeg62-turbo-dev
+    pcscd pcsc-tools opensc libpcsclite-dev pkg-config dpkg-dev
 )
 windows=(
     g++-mingw-w64-i686 mingw-w64-tools libgcrypt-mingw-w64-dev

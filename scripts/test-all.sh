@@ -13,6 +13,11 @@ cmake --preset linux
 cmake --build --preset linux -j "$jobs"
 ctest --preset linux -j "$jobs"
 
+echo "== release build, its Debian package and a program built against it"
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+scripts/test-package.sh build/release
+
 echo "== Windows build and tests under wine"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
@@ -20,4 +25,5 @@ cmake --build --preset windows -j "$jobs"
 # prefix, wine 8 now and then dies at a program's exit after every test in
 # it passed (seen with our test programs, never with -j1).
 ctest --preset windows -j 1
+scripts/test-package.sh --windows build/windows
 echo "== screenshots of the dialog programs: build/windows/test-output/"

@@ -9,6 +9,7 @@
 // reader stands in for the one on USB; --pin is what its keypad types when
 // a transaction asks for the PIN. PINs are masked in what is printed
 // unless --show-pin is given.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "cardtx/trelda.h"
 #include "display.h"
 #include "pin_prompt.h"
+#include "result_words.h"
 #include "sim/control.h"
 #include "sim/sim_backend.h"
 
@@ -70,6 +72,24 @@ std::string masked(const std::string& text) {
         else if (inValue && c >= '0' && c <= '9') c = '*';
     }
     return out;
+}
+
+// Everything qxrun reports goes out through writeOut (display.h).
+void say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char line[256];
+    int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n > 0) writeOut(std::string(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1));
+}
+
+// The message, with the meaning of a reader result passed on as a number.
+std::string explained(const std::string& msg) {
+    int value = 0;
+    if (!isReaderResult(msg, value)) return msg;
+    std::string words = readerResultWords(value);
+    return words.empty() ? msg : msg + " (" + words + ")";
 }
 
 void usage() {
@@ -139,22 +159,23 @@ int main(int argc, char** argv) {
     for (const Step& step : steps) {
         std::string input = step.input == kPrevious ? previous : step.input;
         if (input.size() >= kBufferSize) {
-            std::printf("Run %s: input longer than %zu bytes, not run\n", step.code.c_str(), kBufferSize - 1);
+            say("Run %s: input longer than %u bytes, not run\n", step.code.c_str(),
+                static_cast<unsigned>(kBufferSize - 1));
             ++failures;
             continue;
         }
         std::vector<char> data(kBufferSize, '\0'), msg(kBufferSize, '\0');
         std::memcpy(data.data(), input.c_str(), input.size() + 1);
-        if (*step.note) std::printf("-- %s\n", step.note);
+        if (*step.note) say("-- %s\n", step.note);
         int status = Run(step.code.c_str(), data.data(), msg.data());
         prompt.finish();
         data.back() = msg.back() = '\0';
         previous = data.data();
         std::string shown = forTerminal(data.data());
         if (!showPin && carriesPin(step.code)) shown = masked(shown);
-        std::printf("Run %s  status %d\n", step.code.c_str(), status);
-        std::printf("  data: %s\n", shown.c_str());
-        if (msg[0] != '\0') std::printf("  msg:  %s\n", forTerminal(msg.data()).c_str());
+        say("Run %s  status %d\n", step.code.c_str(), status);
+        writeOut("  data: " + shown + "\n");
+        if (msg[0] != '\0') writeOut("  msg:  " + explained(forTerminal(msg.data())) + "\n");
         if (status != 0) ++failures;
     }
     platform::setClock(nullptr);
