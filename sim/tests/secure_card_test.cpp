@@ -140,6 +140,8 @@ TEST_F(SecureCard, EveryWriteKeyAuthenticatesAndGuardsItsFile) {
         ASSERT_EQ(powerOn(sim, kCard).status, 0x00);
         toCard(kSelectDdf1);
         if (c.df) toCard(selectId(c.df));
+        // Some files are read back only after the PIN.
+        EXPECT_EQ(toCard({0x00, 0x20, 0x00, 0x00, 0x03, 0x12, 0x34, 0x56}), kOk);
         const bool rows = c.data.size() != c.data[1] + 2u;
         EXPECT_EQ(toCard(selectId(c.ef, rows ? 0x00 : 0x02)), kOk);
         EXPECT_EQ(toCard(update(1, c.data)), (Bytes{0x69, 0x82})) << "not authenticated";
