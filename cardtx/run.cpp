@@ -31,20 +31,20 @@ const Transaction kTransactions[] = {
     {2003, readReaderSerial, kDataCapacity},
     {2004, readCardIdentification, kDataCapacity},
     {2005, readHolderData, kDataCapacity},
-    {2006, notAvailable, kDataCapacity},  // one item after PIN verification
-    {2007, notAvailable, kDataCapacity},  // one file after PIN verification
-    {2008, notAvailable, kDataCapacity},  // PIN check and region code
+    {2006, readProtectedItem, kDataCapacity},
+    {2007, readProtectedFile, kWholeFileCapacity},
+    {2008, checkPinAndRegion, kDataCapacity},
     {3001, writeCardFiles, kDataCapacity},
     {4001, verifyHolderPin, kDataCapacity},
     {4002, changeHolderPin, kDataCapacity},
     {4003, unblockHolderPin, kDataCapacity},
     {4004, enterPadPin, kDataCapacity},
     {5001, notAvailable, kDataCapacity},  // resident ID card
-    {6001, notAvailable, kDataCapacity},  // prepare a debit
-    {7001, notAvailable, kDataCapacity},  // debit
-    {7002, notAvailable, kDataCapacity},  // debit with PSAM authentication
-    {7003, notAvailable, kDataCapacity},  // card challenge
-    {7004, notAvailable, kDataCapacity},  // external authentication
+    {6001, prepareDebit, kDataCapacity},
+    {7001, completeDebit, kDataCapacity},
+    {7002, debitWithPsam, kDataCapacity},
+    {7003, challengeForHost, kDataCapacity},
+    {7004, relayExternalAuthentication, kDataCapacity},
     {7005, reloadHolderPin, kDataCapacity},
     {8001, readBankCardNumber, kDataCapacity},
     {9999, resetHolderPin, kDataCapacity},

@@ -45,6 +45,50 @@ bool nextItem(const std::string& text, std::size_t& pos, int& number, std::strin
     return true;
 }
 
+namespace {
+
+// Decimal as the C library reads it: blanks, a sign, digits up to the first
+// non-digit; it saturates instead of overflowing.
+int decimalOf(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long n = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        if ((n = n * 10 + (text[i] - '0')) > 0x7FFFFFFF) n = 0x7FFFFFFF;
+    return static_cast<int>(negative ? -n : n);
+}
+
+}  // namespace
+
+ItemPath itemPathOf(const std::string& input) {
+    ItemPath path;
+    std::size_t at = 0, lt = 0, gt = 0;
+    // The next "<" and the ">" after it, from `at` on.
+    auto pair = [&] {
+        lt = input.find('<', at);
+        gt = lt == std::string::npos ? lt : input.find('>', lt + 1);
+        if (gt == std::string::npos) return false;
+        at = gt + 1;
+        return true;
+    };
+    if (!pair()) return path;
+    path.df = input.substr(lt + 1, gt - lt - 1);
+    if (!pair()) return path;
+    path.ef = input.substr(lt + 1, gt - lt - 1);
+    if (!pair()) return path;
+    if (lt + 2 < gt) path.item = decimalOf(input.substr(lt + 2, gt - lt - 2));
+    return path;
+}
+
+bool valueAfterTag(const std::string& text, const std::string& tag, std::size_t length, std::string& value) {
+    std::size_t at = text.find(tag);
+    if (at == std::string::npos) return false;
+    value = text.substr(at + tag.size(), length);
+    return true;
+}
+
 std::vector<std::string> elementValues(const std::string& text) {
     std::vector<std::string> values;
     std::size_t pos = 0;

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,12 +51,6 @@ const std::string kSampleTail = "564D535343333031";
 
 class Pin : public SampleCardTest {
 protected:
-    int run(const char* code, const std::string& input) {
-        resetBuffers();
-        std::strcpy(data, input.c_str());
-        return ::Run(code, data, msg);
-    }
-    using SampleCardTest::run;
     // The input is refused with "传入参数有误" before anything reaches the reader.
     void expectRefused(const char* code, const std::string& input, int status = 1) {
         SCOPED_TRACE(std::string(code) + " " + input);
@@ -87,20 +79,6 @@ protected:
         for (int i = 0; i < 3; ++i) verify("<DATA>000000</DATA>");
         ASSERT_EQ(ask("pin?"), "0 0");
         reader->clearObservations();
-    }
-    // Lines of the trace log without their time stamps.
-    std::vector<std::string> logLines() const {
-        std::ifstream in("Debugqx.txt", std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(all, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            std::size_t arrow = line.find("-->  ");
-            lines.push_back(arrow == std::string::npos ? line : line.substr(arrow + 5));
-        }
-        return lines;
     }
 };
 
