@@ -1,9 +1,9 @@
 // The transaction entry: decimal code in, one handler of the table run.
-#include <climits>
 #include <cstddef>
 #include <mutex>
 
 #include "cardtx/call.h"
+#include "cardtx/tagged_text.h"
 #include "cardtx/texts.h"
 #include "cardtx/transactions.h"
 #include "cardtx/trelda.h"
@@ -53,21 +53,6 @@ const Transaction kTransactions[] = {
 // One transaction at a time in the process: they share the reader, the
 // card's session state and the trace log.
 std::mutex runLock;
-
-// Blanks, a sign, then digits up to the first non-digit; no digits is 0.
-// A value beyond the int range saturates, which no code of the table uses.
-int decimalValue(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > INT_MAX) return negative ? INT_MIN : INT_MAX;
-    }
-    return static_cast<int>(negative ? -value : value);
-}
 
 const Transaction* findTransaction(int code) {
     for (const Transaction& t : kTransactions)

@@ -1,5 +1,7 @@
 #include "cardtx/tagged_text.h"
 
+#include <climits>
+
 namespace trelda {
 
 std::string textBetween(const std::string& text, const std::string& open, const std::string& close) {
@@ -45,22 +47,18 @@ bool nextItem(const std::string& text, std::size_t& pos, int& number, std::strin
     return true;
 }
 
-namespace {
-
-// Decimal as the C library reads it: blanks, a sign, digits up to the first
-// non-digit; it saturates instead of overflowing.
-int decimalOf(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+int decimalValue(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long n = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        if ((n = n * 10 + (text[i] - '0')) > 0x7FFFFFFF) n = 0x7FFFFFFF;
-    return static_cast<int>(negative ? -n : n);
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > INT_MAX) return negative ? INT_MIN : INT_MAX;
+    }
+    return static_cast<int>(negative ? -value : value);
 }
-
-}  // namespace
 
 ItemPath itemPathOf(const std::string& input) {
     ItemPath path;
@@ -78,7 +76,7 @@ ItemPath itemPathOf(const std::string& input) {
     if (!pair()) return path;
     path.ef = input.substr(lt + 1, gt - lt - 1);
     if (!pair()) return path;
-    if (lt + 2 < gt) path.item = decimalOf(input.substr(lt + 2, gt - lt - 2));
+    if (lt + 2 < gt) path.item = decimalValue(input.substr(lt + 2, gt - lt - 2).c_str());
     return path;
 }
 

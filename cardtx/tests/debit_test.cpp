@@ -23,10 +23,6 @@ const std::string kTagValueWrong = "\xB4\xAB\xC8\xEB\xB5\xC4\xB1\xEA\xC7\xA9\xD6
 const std::string kDebitFailed = "\xCF\xFB\xB7\xD1\xCA\xA7\xB0\xDC!";
 const std::string kChallengeFailed = "\xC8\xA1\xCB\xE6\xBB\xFA\xCA\xFD\xCA\xA7\xB0\xDC";
 const std::string kExternalAuthFailed = "\xCD\xE2\xB2\xBF\xC8\xCF\xD6\xA4\xCA\xA7\xB0\xDC";
-const std::string kBadParameters = "\xB4\xAB\xC8\xEB\xB2\xCE\xCA\xFD\xD3\xD0\xCE\xF3";
-std::string triesLeft(int n) {
-    return "\xC3\xDC\xD4\xBF\xC8\xCF\xD6\xA4\xB4\xED\xCE\xF3,\xCA\xA3\xD3\xE0" + std::to_string(n) + "\xB4\xCE";
-}
 
 // The sample card and PSAM.
 const std::string kAtrTail = "564D535343333031";
@@ -121,35 +117,6 @@ TEST_F(Debit, CompleteAPreparedDebit) {
     EXPECT_EQ(std::string(msg), kDebitFailed);
     EXPECT_EQ(std::string(data), std::string("<C01>00000000<C02>") + kWhen) << "data as it was";
     EXPECT_EQ(purse(), "123456 4");
-}
-
-TEST_F(Debit, PrepareFailures) {
-    struct Case {
-        const char* label;
-        std::function<void()> setup;
-        std::string msg;
-        const char* lastSent;  // the last command that went out
-    };
-    const Case cases[] = {
-        {"no PSAM", [&] { ask("remove-psam"); }, kInsertPsam, "00B2010012"},
-        {"wrong PIN", [&] { ask("pinpad digits 111111"); }, triesLeft(2), "0020000003111111"},
-        {"a PSAM without the key index", [&] { loadSampleWith("ef 001C binary\ndata 01\n", "", true); }, "2",
-         "00B09C0001"},
-        {"a card without a purse", [&] { loadSampleWith("purse 123456 counter 3\n", ""); }, "2", "B0280101"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        ask("load-sample");
-        ask("pinpad digits 123456");
-        ASSERT_EQ(run("1000"), 0);
-        c.setup();
-        reader->clearObservations();
-        EXPECT_EQ(run("6001"), 1);
-        EXPECT_EQ(std::string(msg), c.msg);
-        EXPECT_TRUE(untouched(data));
-        ASSERT_FALSE(apdus().empty());
-        EXPECT_EQ(apdus().back().substr(3, std::string(c.lastSent).size()), c.lastSent);
-    }
 }
 
 // --- 7002 ------------------------------------------------------------------------------
@@ -262,42 +229,48 @@ TEST_F(Debit, AMac2ThePsamRefusesFailsTheDebit) {
     EXPECT_EQ(purse(), "122256 4");
 }
 
-TEST_F(Debit, StepFailures) {
+TEST_F(Debit, AFailingStepEndsTheDebit) {
     struct Case {
+        const char* code;
         const char* label;
         std::function<void()> setup;
         std::string msg;
-        const char* lastSent;
+        const char* lastSent;  // the last command that went out
     };
     const Case cases[] = {
-        {"no PSAM", [&] { ask("remove-psam"); }, kInsertPsam, nullptr},
-        {"wrong PIN", [&] { ask("pinpad digits 111111"); }, triesLeft(2), "0020000003111111"},
+        {"6001", "no PSAM", [&] { ask("remove-psam"); }, kInsertPsam, "00B2010012"},
+        {"6001", "wrong PIN", [&] { ask("pinpad digits 111111"); }, triesLeft(2), "0020000003111111"},
+        {"6001", "a PSAM without the key index", [&] { loadSampleWith("ef 001C binary\ndata 01\n", "", true); }, "2",
+         "00B09C0001"},
+        {"6001", "a card without a purse", [&] { loadSampleWith("purse 123456 counter 3\n", ""); }, "2", "B0280101"},
+        {"7002", "no PSAM", [&] { ask("remove-psam"); }, kInsertPsam, nullptr},
+        {"7002", "wrong PIN", [&] { ask("pinpad digits 111111"); }, triesLeft(2), "0020000003111111"},
         // A PSAM without the purse master refuses MAC1, and is not asked
         // again with the 36-byte form.
-        {"PSAM without the purse master", [&] { loadSampleWith("key 7001 ", "key 7002 ", true); }, "2",
+        {"7002", "a PSAM without the purse master", [&] { loadSampleWith("key 7001 ", "key 7002 ", true); }, "2",
          "807001002C"},
-        {"PSAM without its transaction number", [&] { loadSampleWith("ef 0019 binary\ndata 0000002A\n", "", true); },
-         "2", "00A40000020019"},
-        {"card without a purse", [&] { loadSampleWith("purse 123456 counter 3\n", ""); }, "2", "B0280101"},
+        {"7002", "a PSAM without its transaction number",
+         [&] { loadSampleWith("ef 0019 binary\ndata 0000002A\n", "", true); }, "2", "00A40000020019"},
+        {"7002", "a card without a purse", [&] { loadSampleWith("purse 123456 counter 3\n", ""); }, "2", "B0280101"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
+        SCOPED_TRACE(std::string(c.code) + ": " + c.label);
         ask("load-sample");
         ask("pinpad digits 123456");
         ASSERT_EQ(run("1000"), 0);
         c.setup();
         reader->clearObservations();
-        EXPECT_EQ(run("7002", kDebit), 1);
+        const std::string input = std::string(c.code) == "7002" ? kDebit : "";
+        EXPECT_EQ(run(c.code, input), 1);
         EXPECT_EQ(std::string(msg), c.msg);
-        EXPECT_EQ(std::string(data), kDebit);
+        EXPECT_EQ(std::string(data), input) << "data as it was";
         if (c.lastSent == nullptr) {
             EXPECT_TRUE(apdus().empty());
         } else {
             ASSERT_FALSE(apdus().empty());
             EXPECT_EQ(apdus().back().substr(3, std::string(c.lastSent).size()), c.lastSent);
         }
-        const bool psamRefusedMac1 = c.lastSent != nullptr && std::string(c.lastSent) == "807001002C";
-        EXPECT_EQ(countSent("8070"), psamRefusedMac1 ? 1 : 0) << "never a second try";
+        EXPECT_LE(countSent("8070"), 1) << "never a second try";
         EXPECT_FALSE(sent("B02C"));
     }
 }

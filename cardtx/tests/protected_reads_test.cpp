@@ -20,13 +20,8 @@ using namespace cardtest;
 using Bytes = std::vector<std::uint8_t>;
 
 // GBK texts.
-const std::string kCancelled = "\xB2\xD9\xD7\xF7\xC8\xA1\xCF\xFB";
-const std::string kLocked = "\xC3\xDC\xC2\xEB\xB1\xBB\xCB\xF8\xA3\xA1";
 const std::string kApplicationLocked = "\xD3\xA6\xD3\xC3\xD2\xD1\xB1\xBB\xD3\xC0\xBE\xC3\xCB\xF8\xB6\xA8";
 const std::string kCheckFailed = "\xC3\xDC\xC2\xEB\xD0\xA3\xD1\xE9\xCA\xA7\xB0\xDC";
-std::string triesLeft(int n) {
-    return "\xC3\xDC\xD4\xBF\xC8\xCF\xD6\xA4\xB4\xED\xCE\xF3,\xCA\xA3\xD3\xE0" + std::to_string(n) + "\xB4\xCE";
-}
 
 const std::string kVerify = "0C 0020000003123456";  // the sample card's PIN
 const Bytes kOk{0x90, 0x00};
@@ -78,6 +73,7 @@ TEST(ItemPath, PairsFoundOneAfterTheOther) {
         {"", "", "", 0},
         {"<C99999999999>", "C99999999999", "", 0},
         {"<A><B><C99999999999>", "A", "B", 2147483647},
+        {"<A><B><C-99999999999>", "A", "B", -2147483647 - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
