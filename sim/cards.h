@@ -154,8 +154,8 @@ private:
 //                 MAC1(4), Le 08: takes the first amount from the balance and
 //                 counts the debit: TAC(4) | MAC2(4), 90 00. 93 02 wrong
 //                 MAC1, 94 01 balance too low, both leaving the purse as it
-//                 was; 69 85 without an initialisation just before (another
-//                 directory, a reset or a debit ends it).
+//                 was; 69 85 without a pending initialisation (another
+//                 directory, a reset or a debit, passed or failed, ends it).
 class SocialSecurityCard : public Card {
 public:
     explicit SocialSecurityCard(const Image& image);
