@@ -267,6 +267,15 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         if (command.empty()) return fail(ok, "no challenge just handed out, no PIN MAC key, or a PIN the card cannot take");
         return keys::toHex(command);
     }
+    if (verb == "debit-mac?") {
+        auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
+        std::vector<std::uint8_t> txn, dateTime;
+        if (!c || args != 2 || !keys::appendHex(words[1], txn) || !keys::appendHex(words[2], dateTime))
+            return fail(ok, "debit-mac? wants a transaction number and a date and time in hex");
+        const std::vector<std::uint8_t> mac = c->debitMac1(txn, dateTime);
+        if (mac.empty()) return fail(ok, "no debit initialisation pending, or not 4 and 7 bytes");
+        return keys::toHex(mac);
+    }
     if (args != 0) return fail(ok, "unknown line: " + line);
     if (verb == "load-sample") {
         reader.insertImages(card::sampleImages());
@@ -296,6 +305,11 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
         auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
         if (!c) return fail(ok, "no social security card");
         return c->pin();
+    }
+    if (verb == "purse?") {
+        auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
+        if (!c || c->purse().df < 0) return fail(ok, "no card with a purse");
+        return std::to_string(c->purse().balance) + " " + std::to_string(c->purse().counter);
     }
     if (verb == "rights?") {
         auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));

@@ -84,6 +84,11 @@
 //   pin-reload? DIGITS  hex of a PIN RELOAD command the card takes as its next
 //                 command (its last challenge, its PIN MAC key); fails when
 //                 the card has not just handed out a challenge
+//   purse?        "BALANCE COUNTER" of the card's purse, decimal (balance in fen)
+//   debit-mac? TXN DATETIME  hex of MAC1 for the card's pending debit
+//                 initialisation with this transaction number (8 hex digits)
+//                 and date and time (14 digits), from the card's own purse
+//                 key (what an issuer's host computes); fails without one
 //
 // Commands answer "ok".
 #pragma once

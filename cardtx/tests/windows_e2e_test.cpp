@@ -118,4 +118,30 @@ TEST_F(TreldaPinAndWrite, ReadsThePinFromTheKeypad) {
     EXPECT_EQ(r.data, "<DATA>123456</DATA>");
 }
 
+TEST_F(TreldaPinAndWrite, ReadsAnItemOfDf04AfterThePin) {
+    ASSERT_EQ(ask("pinpad digits 123456"), "ok");
+    Result r = run("2006", "<DF04><EF06><C02></C02>");
+    ASSERT_EQ(r.status, 0) << r.msg;
+    EXPECT_EQ(r.data, "<DATA><DF04><EF06><C02>00012345</C02></DATA>");
+    EXPECT_EQ(ask("pin?"), "3 1") << "verified again in DF04";
+}
+
+TEST_F(TreldaPinAndWrite, DebitsThePurseWithThePsam) {
+    ASSERT_EQ(ask("pinpad digits 123456"), "ok");
+    ASSERT_EQ(ask("purse?"), "123456 3");
+    const std::string head = "<AAD032>1<AKA030>1<YKA065>";
+    const std::string rest = "<YKA131>00000000<YKA130>00000000<AAE036>20260102030405";
+    Result r = run("7002", head + "000004B0" + rest);
+    ASSERT_EQ(r.status, 0) << r.msg;
+    ASSERT_EQ(r.data.size(), 6u + 8 + 7);
+    EXPECT_EQ(r.data.substr(0, 6), "<DATA>");
+    EXPECT_EQ(ask("purse?"), "122256 4") << "12.00 taken";
+
+    // More than the purse holds: "消费失败!", nothing taken.
+    r = run("7002", head + "FFFFFFFF" + rest);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.msg, "\xCF\xFB\xB7\xD1\xCA\xA7\xB0\xDC!");
+    EXPECT_EQ(ask("purse?"), "122256 4");
+}
+
 }  // namespace
