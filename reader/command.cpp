@@ -53,8 +53,11 @@ int judge(const Command& c, int handle, const Report& reply, Output out, std::si
 }  // namespace
 
 int run(int handle, Cmd id, const Params& params, Output out, CallOptions options) {
+    return run(handle, command(id), params, out, options);
+}
+
+int run(int handle, const Command& c, const Params& params, Output out, CallOptions options) {
     if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
-    const Command& c = command(id);
     std::vector<std::uint8_t> frame = frameFor(c, params, options);
     if (frame.empty()) return VOMEK_E_OUT_OF_RANGE;
     if (c.send == Send::OneReport && frame.size() > platform::kReportSize) return VOMEK_E_OUT_OF_RANGE;

@@ -62,6 +62,16 @@ enum class Cmd : std::uint8_t {
     SetMagCardMode,
     GetMagCardMode,
     TimedCardRead,
+    // resident ID card
+    IdRequest,
+    IdSelect,
+    IdRead,
+    IdReadWithFingerprint,
+    IdModuleStatus,
+    IdReadUid,
+    IdCardInfo,
+    IdModuleInfo,
+    SetMsg,
 
     Count
 };
@@ -183,6 +193,8 @@ std::vector<std::uint8_t> frameFor(const Command& c, const Params& params, CallO
 // result is the row's: 0 or the data length on success, the status byte,
 // or a failure code.
 int run(int handle, Cmd id, const Params& params = {}, Output out = {}, CallOptions options = {});
+// The same for a row the call completes (a code the caller names).
+int run(int handle, const Command& c, const Params& params, Output out, CallOptions options = {});
 
 // For the single-report commands whose reply the export judges itself (the
 // PIN pad's starts): checks nothing, sends and hands back the reply report.
