@@ -39,7 +39,7 @@ const Transaction kTransactions[] = {
     {4002, changeHolderPin, kDataCapacity},
     {4003, unblockHolderPin, kDataCapacity},
     {4004, enterPadPin, kDataCapacity},
-    {5001, notAvailable, kDataCapacity},  // resident ID card
+    {5001, readIdCard, kDataCapacity},
     {6001, notAvailable, kDataCapacity},  // prepare a debit
     {7001, notAvailable, kDataCapacity},  // debit
     {7002, notAvailable, kDataCapacity},  // debit with PSAM authentication

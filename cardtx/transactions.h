@@ -33,4 +33,7 @@ int unblockHolderPin(Call& call);  // 4003
 int reloadHolderPin(Call& call);   // 7005
 int resetHolderPin(Call& call);    // 9999
 
+// The resident ID card.
+int readIdCard(Call& call);  // 5001
+
 }  // namespace trelda

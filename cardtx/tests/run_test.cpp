@@ -46,9 +46,9 @@ TEST_F(RunTest, CodesOutsideTheTableTouchNothing) {
 }
 
 TEST_F(RunTest, TransactionsNotAvailableYetSaySo) {
-    EXPECT_EQ(::Run("5001", data, msg), 1);
+    EXPECT_EQ(::Run("6001", data, msg), 1);
     EXPECT_EQ(data[0], '#');
-    EXPECT_NE(std::string(msg).find("5001"), std::string::npos);
+    EXPECT_NE(std::string(msg).find("6001"), std::string::npos);
     EXPECT_LT(std::strlen(msg), 64u);
 }
 
