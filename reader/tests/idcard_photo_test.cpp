@@ -93,14 +93,14 @@ TEST_F(IdPhoto, Base64IsAJpegOfTheCardsPicture) {
     EXPECT_EQ(d.height, 126);
     // A corner of the backdrop and the jacket at the bottom, within what
     // the JPEG's compression changes.
-    auto near = [&](int x, int y, std::array<std::uint8_t, 3> want) {
+    auto looksLike = [&](int x, int y, std::array<std::uint8_t, 3> want) {
         const std::size_t at = (static_cast<std::size_t>(y) * 102 + static_cast<std::size_t>(x)) * 3;
         for (int k = 0; k < 3; ++k)
             if (std::abs(d.rgb[at + k] - want[static_cast<std::size_t>(k)]) > 16) return false;
         return true;
     };
-    EXPECT_TRUE(near(2, 2, colour(0)));
-    EXPECT_TRUE(near(10, 122, colour(7)));
+    EXPECT_TRUE(looksLike(2, 2, colour(0)));
+    EXPECT_TRUE(looksLike(10, 122, colour(7)));
     EXPECT_TRUE(tempEmpty());
 }
 
