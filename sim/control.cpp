@@ -106,13 +106,24 @@ std::string idCardLine(ReaderSim& reader, const std::string& line, const std::ve
         reader.insertIdCard();
         return "ok";
     }
+    if (args == 1 && how == "widest") {
+        idcard::Card card = reader.idCard();
+        for (const idcard::Field& f : idcard::fields())
+            if (f.text != &idcard::Identity::sex && f.text != &idcard::Identity::nation) {
+                std::string full;
+                for (std::size_t i = 0; i < f.chars; ++i) full += "\xE4\xB8\x80";  // 一
+                card.identity.*f.text = full;
+            }
+        reader.setIdCard(card);
+        return "ok";
+    }
     if (args == 1 && how == "sample") {
         reader.setIdCard(idcard::sampleCard());
         reader.setIdSelectFails(false);
         reader.setIdModuleReady(true);
         return "ok";
     }
-    return fail(ok, "idcard wants remove, insert, sample, select ok|fail, module ready|fault, photo N or set FIELD TEXT");
+    return fail(ok, "idcard wants remove, insert, sample, widest, select ok|fail, module ready|fault, photo N or set FIELD TEXT");
 }
 
 }  // namespace

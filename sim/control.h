@@ -55,6 +55,8 @@
 //   idcard select fail|ok   the module cannot / can select the card
 //   idcard module fault|ready   the module reports a fault / works
 //   idcard photo N          the sample portrait in colour variant N
+//   idcard widest           every field but sex and nation full to its width
+//                           with 一, which takes two bytes in GBK
 //   idcard set FIELD TEXT   one field as the card holds it (UTF-8, at most the
 //                           field's width; blanks kept): name sex nation birth
 //                           address number authority from to; sex and nation

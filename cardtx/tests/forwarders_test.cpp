@@ -15,6 +15,7 @@
 #include "cardtx/kestrin.h"
 #include "cardtx/session.h"
 #include "cardtx/trelda.h"
+#include "outside/tests/library_slot.h"
 #include "platform/system.h"
 
 namespace {
@@ -111,22 +112,8 @@ std::vector<Forwarder> forwarders() {
 
 class Forwarders : public ::testing::Test {
 protected:
-    void SetUp() override {
-        target = trelda::kestrinPath();
-        built = target.parent_path().parent_path();
-        fs::remove(target);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove(target, ignored);
-    }
-    // Puts the library of this name where the forwarders look for Kestrin.
-    void install(const char* name) {
-        fs::remove(target);
-        fs::copy_file(built / platform::sharedLibraryFileName(name), target);
-    }
-
-    fs::path target, built;
+    // Where the forwarders look for Kestrin.
+    LibrarySlot kestrin{trelda::kestrinPath()};
 };
 
 constexpr std::size_t kOut = 4096;
@@ -141,7 +128,7 @@ TEST_F(Forwarders, WithEveryLibrary) {
     }
 
     // A library without the entries: the same. The one entry it has answers.
-    ASSERT_NO_THROW(install("KestrinStubNoEntry"));
+    ASSERT_NO_THROW(kestrin.install("KestrinStubNoEntry"));
     for (const Forwarder& f : forwarders()) {
         SCOPED_TRACE(f.name);
         Out out(kOut);
@@ -156,7 +143,7 @@ TEST_F(Forwarders, WithEveryLibrary) {
 
     // Refusing: the device information carries the prefix whatever the
     // result, and what the library left, cut at its 256-byte buffer.
-    ASSERT_NO_THROW(install("KestrinStubRefuses"));
+    ASSERT_NO_THROW(kestrin.install("KestrinStubRefuses"));
     Out info(TRELDA_DEVICE_INFO_SIZE);
     EXPECT_EQ(iGetDeviceInfo(info.get()), 9);
     EXPECT_EQ(info.text(), "DAZ1" + std::string(255, 'A'));
@@ -164,16 +151,16 @@ TEST_F(Forwarders, WithEveryLibrary) {
 
     // The stand-in: each forwarder answers as the library itself does, the
     // device information with the prefix in front.
-    ASSERT_NO_THROW(install("Kestrin"));
+    ASSERT_NO_THROW(kestrin.install("Kestrin"));
     for (const Forwarder& f : forwarders()) {
         SCOPED_TRACE(f.name);
         Out viaTrelda(kOut), direct(kOut);
         const int r = f.viaTrelda(viaTrelda.get());
         int want;
         {
-            platform::LoadedLibrary kestrin(target.string());
-            ASSERT_TRUE(kestrin);
-            want = f.direct(kestrin, direct.get());
+            platform::LoadedLibrary library(kestrin.path().string());
+            ASSERT_TRUE(library);
+            want = f.direct(library, direct.get());
         }
         EXPECT_EQ(r, want);
         const bool prefixed = std::string(f.name) == "iGetDeviceInfo";
@@ -189,7 +176,7 @@ TEST_F(Forwarders, WithEveryLibrary) {
 
     // Each call released the library: it can go again.
     std::error_code error;
-    EXPECT_TRUE(fs::remove(target, error)) << error.message();
+    EXPECT_TRUE(fs::remove(kestrin.path(), error)) << error.message();
     Out after(kOut);
     EXPECT_EQ(iReadCard(1, 1, kCardInfo, kFileAddr, after.get()), -5);
     EXPECT_TRUE(after.untouched());

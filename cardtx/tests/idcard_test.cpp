@@ -50,14 +50,8 @@ TEST_F(IdCardTransaction, FailuresCarryTheReadersResultAndMessage) {
 
 TEST_F(IdCardTransaction, TheLongestLineFitsTheCallersBuffer) {
     // Every field as long as the card can make it in GBK.
-    control("idcard set name 一二三四五六七八九十一二三四五");
-    control("idcard set address 一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五");
-    control("idcard set number 一二三四五六七八九十一二三四五六七八");
-    control("idcard set authority 一二三四五六七八九十一二三四五");
-    control("idcard set birth 一二三四五六七八");
-    control("idcard set from 一二三四五六七八");
-    control("idcard set to 一二三四五六七八");
-    control("idcard set nation 43");
+    control("idcard widest");
+    control("idcard set nation 43");  // 乌孜别克, of the longest names
     control("idcard set sex 5");
     EXPECT_EQ(run("5001"), 0) << msg;
     EXPECT_EQ(std::string(data).size(), 6u + 30 + 4 + 8 + 16 + 70 + 36 + 30 + 16 + 16 + 9 + 7);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -98,26 +99,42 @@ inline const char* const kSampleAddress =
 inline const char* const kSampleAuthority =
     "\xce\xf7\xb0\xb2\xca\xd0\xb9\xab\xb0\xb2\xbe\xd6\xb1\xae\xc1\xd6\xb7\xd6\xbe\xd6";  // 西安市公安局碑林分局
 
-// Points the temporary directory of this process elsewhere for the life of
-// the object.
-class TempDirectory {
+// A directory of the test's own: tmp/, which this process takes as its
+// temporary directory while the object lives, and out/ for the caller's
+// files. Named after the running test.
+class PhotoWorkspace {
 public:
-    explicit TempDirectory(const std::string& dir) {
+    PhotoWorkspace()
+        : dir_(std::filesystem::temp_directory_path() /
+               (std::string("vomek-") + ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(tmp());
+        std::filesystem::create_directories(out());
 #ifdef _WIN32
-        SetEnvironmentVariableA("TMP", (dir + "\\").c_str());
+        SetEnvironmentVariableA("TMP", (tmp().string() + "\\").c_str());
 #else
-        setenv("TMPDIR", dir.c_str(), 1);
+        setenv("TMPDIR", tmp().c_str(), 1);
 #endif
     }
-    ~TempDirectory() {
+    ~PhotoWorkspace() {
 #ifdef _WIN32
         SetEnvironmentVariableA("TMP", nullptr);
 #else
         unsetenv("TMPDIR");
 #endif
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
+    PhotoWorkspace(const PhotoWorkspace&) = delete;
+    PhotoWorkspace& operator=(const PhotoWorkspace&) = delete;
+
+    std::filesystem::path tmp() const { return dir_ / "tmp"; }
+    std::filesystem::path out() const { return dir_ / "out"; }
+    // No file of a picture is left behind.
+    bool tmpEmpty() const { return std::filesystem::is_empty(tmp()); }
+
+private:
+    std::filesystem::path dir_;
 };
 
 class IdCardReader : public OpenedReader {

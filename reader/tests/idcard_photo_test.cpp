@@ -53,27 +53,9 @@ Bytes bmpPixel(const Bytes& bmp, int x, int y) {
 
 class IdPhoto : public IdCardReader {
 protected:
-    void SetUp() override {
-        IdCardReader::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("vomek-photo-") + info->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "tmp");
-        fs::create_directories(dir / "out");
-        temp.reset(new TempDirectory((dir / "tmp").string()));
-    }
-    void TearDown() override {
-        temp.reset();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-        IdCardReader::TearDown();
-    }
-    // The pictures' own files are gone.
-    bool tempEmpty() const { return fs::is_empty(dir / "tmp"); }
     std::array<std::uint8_t, 3> colour(int c) const { return reader->idCard().photo.palette[static_cast<std::size_t>(c)]; }
 
-    fs::path dir;
-    std::unique_ptr<TempDirectory> temp;
+    PhotoWorkspace work;
 };
 
 TEST_F(IdPhoto, Base64IsAJpegOfTheCardsPicture) {
@@ -101,7 +83,7 @@ TEST_F(IdPhoto, Base64IsAJpegOfTheCardsPicture) {
     };
     EXPECT_TRUE(looksLike(2, 2, colour(0)));
     EXPECT_TRUE(looksLike(10, 122, colour(7)));
-    EXPECT_TRUE(tempEmpty());
+    EXPECT_TRUE(work.tmpEmpty());
 }
 
 TEST_F(IdPhoto, BitmapAsFileAndAsHexText) {
@@ -120,19 +102,19 @@ TEST_F(IdPhoto, BitmapAsFileAndAsHexText) {
 
     // The same image in the caller's file; a path written with forward
     // slashes names the same file.
-    const std::string path = (dir / "out" / "photo.bmp").generic_string();
+    const std::string path = (work.out() / "photo.bmp").generic_string();
     IdFields msg;
     ASSERT_EQ(read(IdRead::Msg, msg, nullptr, nullptr, path.c_str()), 0);
     EXPECT_TRUE(msg.message.untouched());
-    EXPECT_EQ(fileBytes(dir / "out" / "photo.bmp"), bmp);
-    EXPECT_TRUE(tempEmpty());
+    EXPECT_EQ(fileBytes(work.out() / "photo.bmp"), bmp);
+    EXPECT_TRUE(work.tmpEmpty());
 }
 
 TEST_F(IdPhoto, ReadMsgExGivesEveryForm) {
     IdFields f;
     Guarded hex(VOMEK_ID_PHOTO_HEX_SIZE), base64(VOMEK_ID_PHOTO_BASE64_SIZE), raw(VOMEK_ID_PHOTO_SIZE),
         fingerprint(VOMEK_ID_FINGERPRINT_SIZE);
-    const fs::path bmpPath = dir / "out" / "ex.bmp";
+    const fs::path bmpPath = work.out() / "ex.bmp";
     ASSERT_EQ(read(IdRead::MsgEx, f, hex.text(), base64.text(), bmpPath.string().c_str(), 0, fingerprint.bytes(),
                    raw.bytes()),
               0);
@@ -146,7 +128,7 @@ TEST_F(IdPhoto, ReadMsgExGivesEveryForm) {
     // With the fingerprint: the block, the raw photo, and no photo decoded.
     IdFields g;
     Guarded hex1(VOMEK_ID_PHOTO_HEX_SIZE), base641(VOMEK_ID_PHOTO_BASE64_SIZE), raw1(VOMEK_ID_PHOTO_SIZE);
-    const fs::path notWritten = dir / "out" / "none.bmp";
+    const fs::path notWritten = work.out() / "none.bmp";
     ASSERT_EQ(read(IdRead::MsgEx, g, hex1.text(), base641.text(), notWritten.string().c_str(), 1, fingerprint.bytes(),
                    raw1.bytes()),
               0);
@@ -156,11 +138,11 @@ TEST_F(IdPhoto, ReadMsgExGivesEveryForm) {
     EXPECT_TRUE(hex1.untouched());
     EXPECT_TRUE(base641.untouched());
     EXPECT_FALSE(fs::exists(notWritten));
-    EXPECT_TRUE(tempEmpty());
+    EXPECT_TRUE(work.tmpEmpty());
 }
 
 TEST_F(IdPhoto, ABitmapFileThatCannotBeWritten) {
-    const std::string nowhere = (dir / "no such directory" / "photo.bmp").string();
+    const std::string nowhere = (work.out() / "no such directory" / "photo.bmp").string();
     // PICC_Reader_ReadIDMsg passes over a photo it cannot give.
     IdFields msg;
     ASSERT_EQ(read(IdRead::Msg, msg, nullptr, nullptr, nowhere.c_str()), 0);
@@ -172,7 +154,7 @@ TEST_F(IdPhoto, ABitmapFileThatCannotBeWritten) {
     ASSERT_EQ(read(IdRead::MsgEx, ex, nullptr, base64.text(), nowhere.c_str()), 0);
     EXPECT_EQ(ex.message.str(), kPhotoFailedText);
     EXPECT_TRUE(jpegtest::decode(fromBase64(base64.str())).ok);
-    EXPECT_TRUE(tempEmpty());
+    EXPECT_TRUE(work.tmpEmpty());
 }
 
 TEST_F(IdPhoto, WithoutAPhotoOutputNoPhotoIsDecoded) {
@@ -180,7 +162,7 @@ TEST_F(IdPhoto, WithoutAPhotoOutputNoPhotoIsDecoded) {
     IdFields f;
     ASSERT_EQ(read(IdRead::PhotoInfo, f), 0);
     EXPECT_TRUE(f.message.untouched());
-    EXPECT_TRUE(tempEmpty());
+    EXPECT_TRUE(work.tmpEmpty());
 }
 
 }  // namespace

@@ -181,14 +181,8 @@ TEST_F(IdCard, FieldsAreDecodedIntoGbk) {
 
 TEST_F(IdCard, FieldsOfTheLongestKindFitTheirBuffers) {
     // Every field full of characters that take two GBK bytes each.
-    control("idcard set name 一二三四五六七八九十一二三四五");
-    control("idcard set address 一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五");
-    control("idcard set number 一二三四五六七八九十一二三四五六七八");
-    control("idcard set authority 一二三四五六七八九十一二三四五");
-    control("idcard set birth 一二三四五六七八");
-    control("idcard set from 一二三四五六七八");
-    control("idcard set to 一二三四五六七八");
-    control("idcard set nation 43");
+    control("idcard widest");
+    control("idcard set nation 43");  // 乌孜别克, of the longest names
     control("idcard set sex 5");
     for (IdRead which : {IdRead::Msg, IdRead::Info, IdRead::PhotoInfo, IdRead::MsgEx}) {
         SCOPED_TRACE(nameOf(which));

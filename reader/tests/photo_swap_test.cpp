@@ -7,11 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "idcard_fixture.h"
-#include "platform/system.h"
+#include "outside/tests/library_slot.h"
 #include "reader/module_paths.h"
 
 namespace {
@@ -20,35 +19,10 @@ namespace fs = std::filesystem;
 
 class PhotoLibraries : public IdCardReader {
 protected:
-    void SetUp() override {
-        IdCardReader::SetUp();
-        unpackAt = vomek::unpackLibraryPath();
-        bmpToJpgAt = vomek::bmpToJpgLibraryPath();
-        built = unpackAt.parent_path().parent_path();
-        work = fs::temp_directory_path() / "vomek-photo-swap";
-        fs::remove_all(work);
-        fs::create_directories(work / "tmp");
-        temp.reset(new TempDirectory((work / "tmp").string()));
-        install(nullptr, unpackAt);
-        install(nullptr, bmpToJpgAt);
-    }
-    void TearDown() override {
-        temp.reset();
-        std::error_code ignored;
-        fs::remove(unpackAt, ignored);
-        fs::remove(bmpToJpgAt, ignored);
-        fs::remove_all(work, ignored);
-        IdCardReader::TearDown();
-    }
-    // Puts the library built under this name where the reader library looks
-    // (nullptr: none there).
-    void install(const char* name, const fs::path& at) {
-        fs::remove(at);
-        if (name) fs::copy_file(built / platform::sharedLibraryFileName(name), at);
-    }
-
-    fs::path unpackAt, bmpToJpgAt, built, work;
-    std::unique_ptr<TempDirectory> temp;
+    // Where the reader library looks for the decoder and the converter.
+    LibrarySlot unpack{vomek::unpackLibraryPath()};
+    LibrarySlot bmpToJpg{vomek::bmpToJpgLibraryPath()};
+    PhotoWorkspace work;
 };
 
 TEST_F(PhotoLibraries, EveryReadWithEveryLibrary) {
@@ -71,8 +45,8 @@ TEST_F(PhotoLibraries, EveryReadWithEveryLibrary) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.unpack ? s.unpack : "no UnPack") + ", " + (s.bmpToJpg ? s.bmpToJpg : "no BmpToJpg"));
-        ASSERT_NO_THROW(install(s.unpack, unpackAt));
-        ASSERT_NO_THROW(install(s.bmpToJpg, bmpToJpgAt));
+        ASSERT_NO_THROW(unpack.install(s.unpack));
+        ASSERT_NO_THROW(bmpToJpg.install(s.bmpToJpg));
 
         // The base64 JPEG: the message says what is missing; the fields come all the same.
         IdFields photoInfo;
@@ -91,7 +65,7 @@ TEST_F(PhotoLibraries, EveryReadWithEveryLibrary) {
         // Every form at once: the bitmap's forms need UnPack alone.
         IdFields ex;
         Guarded hex(VOMEK_ID_PHOTO_HEX_SIZE);
-        const fs::path bmpFile = work / "ex.bmp";
+        const fs::path bmpFile = work.out() / "ex.bmp";
         fs::remove(bmpFile);
         EXPECT_EQ(read(IdRead::MsgEx, ex, hex.text(), nullptr, bmpFile.string().c_str()), 0);
         if (s.message)
@@ -111,13 +85,13 @@ TEST_F(PhotoLibraries, EveryReadWithEveryLibrary) {
         EXPECT_TRUE(info.message.untouched());
         EXPECT_EQ(infoHex.untouched(), !s.bitmap);
         IdFields msg;
-        const fs::path msgFile = work / "msg.bmp";
+        const fs::path msgFile = work.out() / "msg.bmp";
         fs::remove(msgFile);
         EXPECT_EQ(read(IdRead::Msg, msg, nullptr, nullptr, msgFile.string().c_str()), 0);
         EXPECT_TRUE(msg.message.untouched());
         EXPECT_EQ(fs::exists(msgFile), s.bitmap);
 
-        EXPECT_TRUE(fs::is_empty(work / "tmp")) << "the pictures' own files are gone";
+        EXPECT_TRUE(work.tmpEmpty()) << "the pictures' own files are gone";
     }
 }
 

@@ -184,6 +184,11 @@ TEST(IdCardControl, FieldsPhotoAndQuestions) {
     const auto before = sim.idCard().photo.palette;
     control(sim, "idcard photo 1");
     EXPECT_NE(sim.idCard().photo.palette, before);
+    control(sim, "idcard widest");
+    std::vector<std::uint16_t> units;
+    ASSERT_TRUE(sim::idcard::toUcs2(sim.idCard().identity.address, units));
+    EXPECT_EQ(units, std::vector<std::uint16_t>(35, 0x4E00)) << "35 characters of 一";
+    EXPECT_EQ(sim.idCard().identity.nation, "57") << "codes as they were";
     control(sim, "idcard sample");
     EXPECT_EQ(sim.idCard().identity.name, "程远舟");
     EXPECT_EQ(control(sim, "idcard?"), "not selected");
