@@ -26,6 +26,10 @@ constexpr std::uint32_t kFieldOffPauseMs = 70;
 constexpr std::uint32_t kRefusedHandlePauseMs = 70;
 // The module's status for a card it could not select.
 constexpr int kNotSelectedStatus = 1;
+// The byte after the code that asks for the fingerprint block too.
+constexpr std::uint8_t kFingerprintToo = 0x01;
+// PICC_Reader_ID_ReadMsgEx's mode for the read with the fingerprint.
+constexpr int kWithFingerprintMode = 1;
 
 bool refusedAfterPause(int handle) {
     if (handle >= 1) return false;
@@ -156,7 +160,8 @@ WholeRead readWhole(int handle, bool withFingerprint) {
         return w;
     }
     w.reply.assign(VOMEK_ID_REPLY_MAX, 0);
-    int n = withFingerprint ? run(handle, Cmd::IdReadWithFingerprint, {0x01}, Output(w.reply.data(), w.reply.size()))
+    const Output reply(w.reply.data(), w.reply.size());
+    int n = withFingerprint ? run(handle, Cmd::IdReadWithFingerprint, {kFingerprintToo}, reply)
                             : readCard(handle, w.reply.data());
     const int needed = static_cast<int>(withFingerprint ? idcard::kWithFingerprint : idcard::kMessageAndPhoto);
     if (n < needed) {
@@ -206,8 +211,6 @@ int readIdPhotoInfo(int handle, char* photoBase64, const Fields& f, char* messag
     if (photoBase64 != nullptr) putMessage(message, photo::decode(w.photo(), nullptr, nullptr, photoBase64));
     return VOMEK_OK;
 }
-
-constexpr int kWithFingerprintMode = 1;
 
 int readMsgEx(int handle, int mode, const char* bmpPath, char* record, char* photoHex, char* photoBase64,
               unsigned char* fingerprint, unsigned char* rawPhoto, char* message) {
