@@ -11,15 +11,12 @@
 namespace trelda {
 namespace {
 
-int notAvailable(Call& call) { return call.failLeavingData(text::notAvailable(call.code())); }
-
 struct Transaction {
     int code;
     TransactionHandler handler;
     std::size_t dataCapacity;  // the caller's data buffer, as trelda.h says
 };
 
-// Handlers not built yet answer that they are not available.
 const Transaction kTransactions[] = {
     {0, identifyLibrary, kDataCapacity},
     {1000, powerOnUserCard, kDataCapacity},
@@ -39,7 +36,7 @@ const Transaction kTransactions[] = {
     {4002, changeHolderPin, kDataCapacity},
     {4003, unblockHolderPin, kDataCapacity},
     {4004, enterPadPin, kDataCapacity},
-    {5001, notAvailable, kDataCapacity},  // resident ID card
+    {5001, readIdCard, kDataCapacity},
     {6001, prepareDebit, kDataCapacity},
     {7001, completeDebit, kDataCapacity},
     {7002, debitWithPsam, kDataCapacity},

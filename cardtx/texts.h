@@ -9,7 +9,6 @@
 namespace trelda::text {
 
 extern const char kIdentifyLogged[];   // "0000执行成功", logged by code 0
-extern const char kNotAvailable[];     // "交易%d暂不可用": a code not built yet
 
 extern const char kCardBlank[];        // "卡片为空卡"
 extern const char kPsamBlank[];        // "PSAM卡片为空卡"
@@ -70,7 +69,6 @@ extern const char* const kAll[];
 extern const int kAllCount;
 
 // The texts with their number or name filled in.
-std::string notAvailable(int code);
 std::string pinTriesLeft(int n);
 std::string changeTriesLeft(int n);
 std::string authFailed(const char* keyLabel);

@@ -44,5 +44,7 @@ int completeDebit(Call& call);                // 7001
 int debitWithPsam(Call& call);                // 7002
 int challengeForHost(Call& call);             // 7003
 int relayExternalAuthentication(Call& call);  // 7004
+// The resident ID card.
+int readIdCard(Call& call);  // 5001
 
 }  // namespace trelda

@@ -69,7 +69,11 @@
  * 4003  unblock the PIN with the PSAM (104 no PSAM or PUK refused, 105      255
  *       card or PSAM type, unblock refused)
  * 4004  PIN from the keypad: "<DATA>" PIN "</DATA>"                         255
- * 5001  resident ID card (not available yet)                                255
+ * 5001  resident ID card: "<DATA>" name|sex|nation|birth|address|number|    255
+ *       authority|valid from|valid to|"</DATA>" (GBK; sex and nation as
+ *       names; the tenth field, for a photo, stays empty; at most 252
+ *       bytes). Failure: 1, msg "<DATA>" reader result|message "</DATA>"
+ *       (-2 no card, -4 not selected or not read), data as it was
  * 6001  prepare a debit after the PIN is verified (needs 1000 and a PSAM):  255
  *       "<DATA><C01>" card's random number (8 hex digits) "</C01><C02>"
  *       PSAM file 0019 (8) "</C02><C03>" ATR tail (16) "</C03><C04>" region
@@ -100,7 +104,6 @@
  *       "<DATA><YHKH>...</YHKH></DATA>"; -5 when the library is missing
  * 9999  reset the PIN to "<DATA>" six digits "</DATA>" with the outside     255
  *       encryptor library; -1 when it is missing or refuses
- * Codes not available yet return 1 with a message saying so.
  */
 #ifndef TRELDA_H
 #define TRELDA_H
@@ -118,6 +121,52 @@ extern "C" {
 #endif
 
 TRELDA_API int TRELDA_CALL Run(const char* code, char* data, char* msg);
+
+/* ---- The national social-security-card interface ----------------------
+ * The functions of the outside library Kestrin under their own names, for
+ * applications that link this library alone. Each loads Kestrin from this
+ * library's directory, calls its function of the same name with the
+ * arguments as given, releases it, and returns its result unchanged (0
+ * success). out is the caller's buffer, passed on: Kestrin's contract says
+ * how much each function writes.
+ *   -5  Kestrin cannot be loaded, or lacks the function; nothing is written
+ * Forwarded calls take no lock of this library.
+ * iType: 1 contact, 2 contactless, 3 search contact first, 4 search
+ * contactless first; iAuthType: 1 PIN verification, 2 key authentication.
+ * Texts are GBK. */
+TRELDA_API int TRELDA_CALL iReadCardBas(int iType, char* out);
+TRELDA_API int TRELDA_CALL iReadCardBas_HSM_Step1(int iType, char* out);
+TRELDA_API int TRELDA_CALL iReadCardBas_HSM_Step2(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iReadCard(int iType, int iAuthType, const char* pCardInfo, const char* pFileAddr,
+                                     char* out);
+TRELDA_API int TRELDA_CALL iReadCard_HSM_Step1(int iType, const char* pCardInfo, const char* pFileAddr, char* out);
+TRELDA_API int TRELDA_CALL iReadCard_HSM_Step2(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iWriteCard(int iType, const char* pCardInfo, const char* pFileAddr,
+                                      const char* pWriteData, char* out);
+TRELDA_API int TRELDA_CALL iWriteCard_HSM_Step1(int iType, const char* pCardInfo, const char* pFileAddr, char* out);
+TRELDA_API int TRELDA_CALL iWriteCard_HSM_Step2(const char* pKey, const char* pWriteData, char* out);
+TRELDA_API int TRELDA_CALL iVerifyPIN(int iType, char* out);
+TRELDA_API int TRELDA_CALL iChangePIN(int iType, char* out);
+TRELDA_API int TRELDA_CALL iReloadPIN(int iType, const char* pCardInfo, char* out);
+TRELDA_API int TRELDA_CALL iReloadPIN_HSM_Step1(int iType, const char* pCardInfo, char* out);
+TRELDA_API int TRELDA_CALL iReloadPIN_HSM_Step2(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iReloadPIN_HSM_Step3(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iUnblockPIN(int iType, const char* pCardInfo, char* out);
+TRELDA_API int TRELDA_CALL iUnblockPIN_HSM_Step1(int iType, const char* pCardInfo, char* out);
+TRELDA_API int TRELDA_CALL iUnblockPIN_HSM_Step2(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iUnblockPIN_HSM_Step3(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iDoDebit(int iType, const char* pCardInfo, const char* pPayInfo, char* out);
+TRELDA_API int TRELDA_CALL iDoDebit_HSM_Step1(int iType, const char* pCardInfo, const char* pPayInfo, char* out);
+TRELDA_API int TRELDA_CALL iDoDebit_HSM_Step2(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iReadDebitRecord(int iType, char* out);
+TRELDA_API int TRELDA_CALL iReadSFZ(char* out);
+
+/* The reader family "DAZ1" followed by Kestrin's device information (read
+ * into a 256-byte buffer of this library), whatever Kestrin's result:
+ * out receives at most TRELDA_DEVICE_INFO_SIZE bytes with the NUL. -5 (out
+ * untouched) as above. */
+#define TRELDA_DEVICE_INFO_SIZE 260
+TRELDA_API int TRELDA_CALL iGetDeviceInfo(char* out);
 
 #ifdef __cplusplus
 }

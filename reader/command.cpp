@@ -53,12 +53,19 @@ int judge(const Command& c, const Link& handle, const Report& reply, Output out,
 }  // namespace
 
 int run(int handle, Cmd id, const Params& params, Output out, CallOptions options) {
+    return run(handle, command(id), params, out, options);
+}
+
+int run(int handle, const Command& c, const Params& params, Output out, CallOptions options) {
     if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
-    return run(linkOf(handle), id, params, out, options);
+    return run(linkOf(handle), c, params, out, options);
 }
 
 int run(const Link& handle, Cmd id, const Params& params, Output out, CallOptions options) {
-    const Command& c = command(id);
+    return run(handle, command(id), params, out, options);
+}
+
+int run(const Link& handle, const Command& c, const Params& params, Output out, CallOptions options) {
     std::vector<std::uint8_t> frame = frameFor(c, params, options);
     if (frame.empty()) return VOMEK_E_OUT_OF_RANGE;
     if (c.send == Send::OneReport && frame.size() > platform::kReportSize) return VOMEK_E_OUT_OF_RANGE;

@@ -62,6 +62,16 @@ enum class Cmd : std::uint8_t {
     SetMagCardMode,
     GetMagCardMode,
     TimedCardRead,
+    // resident ID card
+    IdRequest,
+    IdSelect,
+    IdRead,
+    IdReadWithFingerprint,
+    IdModuleStatus,
+    IdReadUid,
+    IdCardInfo,
+    IdModuleInfo,
+    SetMsg,
 
     Count
 };
@@ -183,6 +193,8 @@ std::vector<std::uint8_t> frameFor(const Command& c, const Params& params, CallO
 // result is the row's: 0 or the data length on success, the status byte,
 // or a failure code.
 int run(int handle, Cmd id, const Params& params = {}, Output out = {}, CallOptions options = {});
+// The same for a row the call completes (a code the caller names).
+int run(int handle, const Command& c, const Params& params, Output out, CallOptions options = {});
 
 // For the single-report commands whose reply the export judges itself (the
 // PIN pad's starts): checks nothing, sends and hands back the reply report.
@@ -191,6 +203,7 @@ Report ask(int handle, Cmd id, const Params& params);
 // As run and ask on a device the caller holds, outside the handle table
 // (the PC/SC driver): no handle check; the caller serialises its calls.
 int run(const Link& link, Cmd id, const Params& params = {}, Output out = {}, CallOptions options = {});
+int run(const Link& link, const Command& c, const Params& params, Output out, CallOptions options = {});
 Report ask(const Link& link, Cmd id, const Params& params);
 
 // ---- The reply waits of the long-command path ---------------------------

@@ -22,7 +22,6 @@ struct Row {
 
 const Row kTexts[] = {
     {"kIdentifyLogged", text::kIdentifyLogged, "0000\xD6\xB4\xD0\xD0\xB3\xC9\xB9\xA6"},
-    {"kNotAvailable", text::kNotAvailable, "\xBD\xBB\xD2\xD7%d\xD4\xDD\xB2\xBB\xBF\xC9\xD3\xC3"},
     {"kCardBlank", text::kCardBlank, "\xBF\xA8\xC6\xAC\xCE\xAA\xBF\xD5\xBF\xA8"},
     {"kPsamBlank", text::kPsamBlank, "PSAM\xBF\xA8\xC6\xAC\xCE\xAA\xBF\xD5\xBF\xA8"},
     {"kInsertPsam", text::kInsertPsam, "\xC7\xEB\xD4\xDASAM1\xBF\xA8\xB2\xDB\xB2\xE5\xC8\xEBPSAM\xBF\xA8"},
@@ -87,7 +86,6 @@ TEST(Texts, FilledInTextsAreTheOnesStoredWhole) {
         EXPECT_EQ(text::changeTriesLeft(n),
                   "\xBB\xB9\xCA\xA3" + std::to_string(n) + "\xB4\xCE\xC8\xCF\xD6\xA4\xBB\xFA\xBB\xE1!");
     EXPECT_EQ(text::writeFailed("EF07"), "\xD0\xB4\xC8\xEB" "EF07\xCA\xA7\xB0\xDC");
-    EXPECT_EQ(text::notAvailable(5001), "\xBD\xBB\xD2\xD7" "5001\xD4\xDD\xB2\xBB\xBF\xC9\xD3\xC3");
 }
 
 TEST(Texts, WriteMessagesOfTheCardMap) {

@@ -60,6 +60,7 @@ std::vector<Step> counterSession(const std::string& pin) {
         {"2004", "", "card identification data"},
         {"2005", "", "holder's basic data"},
         {"8001", "", "bank card number"},
+        {"5001", "", "resident ID card"},
         {"3001", "<DF01><EF07><C1>1</C1></EF07></DF01>", "write DF01 EF07"},
         {"4004", "", "PIN from the keypad"},
         {"4001", kPrevious, "verify that PIN"},
