@@ -52,14 +52,15 @@ int judge(const Command& c, int handle, const Report& reply, Output out, std::si
 
 }  // namespace
 
-int run(int handle, Cmd id, const Params& params, Output out, CallOptions options) {
-    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
-    const Command& c = command(id);
-    std::vector<std::uint8_t> frame = frameFor(c, params, options);
+namespace {
+
+// Sends a row's frame and fetches its reply as the row says: 0, or the
+// failure of the frame, the transfer or the wait.
+int transactRow(int handle, const Command& c, std::vector<std::uint8_t> frame, Report& reply, CallOptions options) {
     if (frame.empty()) return VOMEK_E_OUT_OF_RANGE;
     if (c.send == Send::OneReport && frame.size() > platform::kReportSize) return VOMEK_E_OUT_OF_RANGE;
 
-    Report reply{};
+    reply.fill(0);
     if (c.send == Send::Frame) {
         int sent = sendFrame(handle, frame);
         if (sent != VOMEK_OK) return sent;
@@ -73,16 +74,35 @@ int run(int handle, Cmd id, const Params& params, Output out, CallOptions option
             reply = exchange(handle, frame);
         else
             fetchReport(handle, reply);
-        break;
+        return VOMEK_OK;
     case Fetch::Await:
-    case Fetch::Timed: {
+    case Fetch::Polled:
+    case Fetch::Timed:
         if (c.send == Send::OneReport) sendFrame(handle, frame);
-        int r = c.fetch == Fetch::Await ? awaitReply(handle, reply) : awaitReplyTimed(handle, reply, options.seconds);
-        if (r != VOMEK_OK) return r;
-        break;
+        if (c.fetch == Fetch::Timed) return awaitReplyTimed(handle, reply, options.seconds);
+        return awaitReply(handle, reply, c.fetch == Fetch::Polled ? FirstFetch::AtOnce : FirstFetch::AfterPause);
     }
-    }
+    return VOMEK_OK;
+}
+
+}  // namespace
+
+int run(int handle, Cmd id, const Params& params, Output out, CallOptions options) {
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+    const Command& c = command(id);
+    Report reply{};
+    int r = transactRow(handle, c, frameFor(c, params, options), reply, options);
+    if (r != VOMEK_OK || c.fetch == Fetch::None) return r;
     return judge(c, handle, reply, out, options.received);
+}
+
+int transact(int handle, Cmd id, const Params& params, Report& reply, CallOptions options) {
+    const Command& c = command(id);
+    return transactRow(handle, c, frameFor(c, params, options), reply, options);
+}
+
+int judgeReply(int handle, Cmd id, const Report& reply, Output out, std::size_t* received) {
+    return judge(command(id), handle, reply, out, received);
 }
 
 Report ask(int handle, Cmd id, const Params& params) {
@@ -92,8 +112,8 @@ Report ask(int handle, Cmd id, const Params& params) {
     return exchange(handle, frame);
 }
 
-int awaitReply(int handle, Report& reply) {
-    platform::sleepMs(kFirstFetchDelayMs);
+int awaitReply(int handle, Report& reply, FirstFetch first) {
+    if (first == FirstFetch::AfterPause) platform::sleepMs(kFirstFetchDelayMs);
     if (!fetchReport(handle, reply)) return VOMEK_E_TRANSFER;
     std::uint32_t waited = 0;
     while (reply[3] == kBusyStatus) {
@@ -148,6 +168,13 @@ int readReplyTimed(int handle, std::uint8_t* out, std::size_t capacity, int& len
     Report first;
     int r = awaitReplyTimed(handle, first, seconds);
     return r != VOMEK_OK ? r : takeLongData(handle, first, out, capacity, length);
+}
+
+int checkCall(int handle, std::initializer_list<const void*> buffers) {
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+    for (const void* b : buffers)
+        if (b == nullptr) return VOMEK_E_OUT_OF_RANGE;
+    return VOMEK_OK;
 }
 
 int cancelInput(int handle, std::uint8_t reason) { return run(handle, Cmd::CancelInput, {reason}); }
