@@ -70,7 +70,7 @@ void setValue(MifareClassic::Block& b, std::int32_t value) {
 
 }  // namespace
 
-MifareClassic::MifareClassic() : FieldCard({0x1A, 0x2B, 0x3C, 0x4D}) {
+MifareClassic::MifareClassic(Bytes uid) : FieldCard(std::move(uid)) {
     Block& manufacturer = blocks_[0];
     std::copy(uid_.begin(), uid_.end(), manufacturer.begin());
     manufacturer[4] = static_cast<std::uint8_t>(uid_[0] ^ uid_[1] ^ uid_[2] ^ uid_[3]);  // BCC

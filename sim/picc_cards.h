@@ -88,7 +88,8 @@ public:
     static constexpr int kBlocks = 4 * kSectors;
     using Block = std::array<std::uint8_t, 16>;
 
-    MifareClassic();
+    // A fresh card with a 4-byte UID, which goes into block 0 with its check byte.
+    explicit MifareClassic(Bytes uid = {0x1A, 0x2B, 0x3C, 0x4D});
     Kind kind() const override { return Kind::MifareClassic; }
     void reset() override;
 
