@@ -73,30 +73,19 @@ bool cardLine(ReaderSim& reader, const std::vector<std::string>& words, std::str
     std::string hex;
     for (std::size_t i = 1; i < words.size(); ++i) hex += words[i];
 
-    if (verb == "memory-card") {
+    if (verb == "memory-card" || verb == "picc") {
+        const bool memoryCard = verb == "memory-card";
+        const bool none = args == 1 && words[1] == "none";
         memory::Family family;
-        if (args == 1 && words[1] == "none") {
-            reader.insertMemoryCard(nullptr);
-        } else if (args == 1 && memory::familyNamed(words[1], family)) {
-            reader.insertMemoryCard(memory::makeCard(family));
-        } else {
-            reply = fail(ok, "memory-card wants 4442, 4428, 24c, 102, 1604 or none");
-            return true;
-        }
-        reply = "ok";
-        return true;
-    }
-    if (verb == "picc") {
         picc::Kind kind;
-        if (args == 1 && words[1] == "none") {
-            reader.placeInField(nullptr);
-        } else if (args == 1 && picc::kindNamed(words[1], kind)) {
-            reader.placeInField(picc::makeCard(kind));
-        } else {
-            reply = fail(ok, "picc wants mifare, ultralight, 15693, cpu-a, cpu-b or none");
-            return true;
-        }
-        reply = "ok";
+        if (args == 1 && memoryCard && (none || memory::familyNamed(words[1], family)))
+            reader.insertMemoryCard(none ? nullptr : memory::makeCard(family));
+        else if (args == 1 && !memoryCard && (none || picc::kindNamed(words[1], kind)))
+            reader.placeInField(none ? nullptr : picc::makeCard(kind));
+        else
+            reply = fail(ok, memoryCard ? "memory-card wants 4442, 4428, 24c, 102, 1604 or none"
+                                        : "picc wants mifare, ultralight, 15693, cpu-a, cpu-b or none");
+        if (ok) reply = "ok";
         return true;
     }
     if (verb == "picc-wtx") {

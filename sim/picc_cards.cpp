@@ -260,20 +260,17 @@ Outcome VicinityTag::lock(int block) {
     return Outcome::Done;
 }
 
-Outcome VicinityTag::writeAfi(std::uint8_t afi) {
-    if (afiLocked_) return Outcome::Refused;
-    afi_ = afi;
+Outcome VicinityTag::set(std::uint8_t& field, bool locked, std::uint8_t value) {
+    if (locked) return Outcome::Refused;
+    field = value;
     return Outcome::Done;
 }
+
+Outcome VicinityTag::writeAfi(std::uint8_t afi) { return set(afi_, afiLocked_, afi); }
+Outcome VicinityTag::writeDsfid(std::uint8_t dsfid) { return set(dsfid_, dsfidLocked_, dsfid); }
 
 Outcome VicinityTag::lockAfi() {
     afiLocked_ = true;
-    return Outcome::Done;
-}
-
-Outcome VicinityTag::writeDsfid(std::uint8_t dsfid) {
-    if (dsfidLocked_) return Outcome::Refused;
-    dsfid_ = dsfid;
     return Outcome::Done;
 }
 

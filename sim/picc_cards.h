@@ -147,6 +147,9 @@ public:
     std::uint8_t dsfid() const { return dsfid_; }
 
 private:
+    // A byte written until it is locked.
+    static Outcome set(std::uint8_t& field, bool locked, std::uint8_t value);
+
     Bytes blocks_;
     std::vector<bool> locked_;
     std::uint8_t afi_ = 0, dsfid_ = 0;

@@ -99,16 +99,9 @@ TEST_F(Contactless, EveryExportSendsItsFrame) {
     loaded[0] = 0x4C;
     Bytes written = {0x47, 0x05};
     written.insert(written.end(), kBlock, kBlock + 16);
-    struct Case {
-        const char* label;
-        std::function<int()> call;
-        Bytes frame;
-        sim::ReplyForm form;
-        Bytes replyData;
-    };
     using F = sim::ReplyForm;
     const Bytes block16(16, 0x00);
-    const Case cases[] = {
+    expectFrames({
         {"type A", [&] { return PICC_Reader_SetTypeA(handle); }, frame({0x87, 0x41}), F::Long, {}},
         {"type B", [&] { return PICC_Reader_SetTypeB(handle); }, frame({0x87, 0x42}), F::Long, {}},
         {"request", [&] { return PICC_Reader_Request(handle); }, frame({0x41}), F::Long, {}},
@@ -157,16 +150,7 @@ TEST_F(Contactless, EveryExportSendsItsFrame) {
         {"card emulation", [&] { return PICC_CardEmulation(handle, 1); }, frame({0xE2, 0x01}), F::Long, {}},
         {"emulation read", [&] { return PICC_CardEmulation_Read(handle, 2, &value, out); }, frame({0xE3, 0x02}),
          F::Long, {9, 9}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        reader->clearObservations();
-        reader->scriptReply(0x00, c.replyData, c.form);
-        EXPECT_EQ(c.call(), 0);
-        ASSERT_EQ(frameCount(), 1u);
-        EXPECT_EQ(sent(0), c.frame);
-        EXPECT_TRUE(reader->frames()[0].checkOk) << "the simulator takes it as the same export";
-    }
+    });
 }
 
 TEST_F(Contactless, RepliesAreJudgedByTheirRows) {
@@ -178,15 +162,7 @@ TEST_F(Contactless, RepliesAreJudgedByTheirRows) {
     sim::Report damaged = report({0x00, 0x02, 0x02, 0x00, 16});
     const Bytes v = {0x64, 0, 0, 0, 0x9B, 0xFF, 0xFF, 0xFF, 0x64, 0, 0, 0, 0x05, 0xFA, 0x05, 0xFB};  // 13 != 15
     std::copy(v.begin(), v.end(), damaged.begin() + 5);
-    struct Case {
-        const char* label;
-        std::function<int()> call;
-        bool raw;
-        sim::Report rawReply;
-        std::uint8_t status;
-        int result;
-    };
-    const Case cases[] = {
+    expectResults({
         {"set type: header -1", [&] { return PICC_Reader_SetTypeA(handle); }, true, wrongHeader, 0, -1},
         {"set type: status as result", [&] { return PICC_Reader_SetTypeB(handle); }, false, {}, 0x05, 5},
         {"request: header -100", [&] { return PICC_Reader_Request(handle); }, true, wrongHeader, 0, -100},
@@ -215,15 +191,7 @@ TEST_F(Contactless, RepliesAreJudgedByTheirRows) {
         {"emulation: status -200", [&] { return PICC_CardEmulation(handle, 1); }, false, {}, 0x05, -200},
         {"emulation read: status -200", [&] { return PICC_CardEmulation_Read(handle, 0, &value, out); }, false, {},
          0x12, -200},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        if (c.raw)
-            reader->scriptRawReports({c.rawReply});
-        else
-            reader->scriptReply(c.status, {});
-        EXPECT_EQ(c.call(), c.result);
-    }
+    });
     // A block is sixteen bytes: fewer are not one, and nothing is copied.
     std::fill(out, out + 16, 0xEE);
     reader->scriptReply(0x00, Bytes(15, 0x11), sim::ReplyForm::Short);

@@ -37,14 +37,6 @@ const unsigned char kData[8] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7};
 
 TEST_F(MemoryCards, EveryCommandSendsItsFrame) {
     unsigned char out[2048] = {};
-    struct Case {
-        const char* label;
-        std::function<int()> call;
-        Bytes frame;
-        sim::ReplyForm form;
-        Bytes replyData;
-        int result;
-    };
     using F = sim::ReplyForm;
     // Closing XOR: the XOR of offsets 2 .. the last parameter, then zeros;
     // the check byte comes out 0.
@@ -55,7 +47,7 @@ TEST_F(MemoryCards, EveryCommandSendsItsFrame) {
         head.insert(head.end(), zeros + 1, 0x00);
         return head;
     };
-    const Case cases[] = {
+    expectFrames({
         // 4442: the single-report shape, and the long one for reads and writes.
         {"4442 power on", [&] { return ICC_Reader_4442_PowerOn(handle, out); }, frame({0x50}), F::Short,
          {0xA2, 0x13, 0x10, 0x91}, 4},
@@ -129,16 +121,7 @@ TEST_F(MemoryCards, EveryCommandSendsItsFrame) {
          closed({0x00, 0x02, 0x08, 0x00, 0x03, 0x00, 0xD7, 0x01}, 0), F::Long, {}, 0},
         {"1604 personalisation", [&] { return ICC_Reader_1604_Personal(handle); },
          closed({0x00, 0x02, 0x08, 0x00, 0x02, 0x00, 0xD8}, 0), F::Long, {}, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        reader->clearObservations();
-        reader->scriptReply(0x00, c.replyData, c.form);
-        EXPECT_EQ(c.call(), c.result);
-        ASSERT_EQ(frameCount(), 1u);
-        EXPECT_EQ(sent(0), c.frame);
-        EXPECT_TRUE(reader->frames()[0].checkOk) << "the simulator takes it as the same export";
-    }
+    });
 }
 
 TEST_F(MemoryCards, ShapesWaitAsTheyShould) {
@@ -220,37 +203,22 @@ TEST_F(MemoryCards, RangesAndBuffersAreCheckedBeforeSending) {
 
 TEST_F(MemoryCards, RepliesAreJudgedByTheirShape) {
     unsigned char out[64];
-    const sim::Report wrongMarker = report({0x00, 0x02, 0x04});
-    struct Case {
-        const char* label;
-        std::function<int()> call;
-        bool raw;
-        std::uint8_t status;
-        int result;
-    };
-    const Case cases[] = {
-        {"single report: markers wrong", [&] { return ICC_Reader_4442_Verify(handle, kCode3); }, true, 0, -100},
-        {"single report: status as result", [&] { return ICC_Reader_4428_Change(handle, kCode3); }, false, 0x10, 0x10},
-        {"power on: status", [&] { return ICC_Reader_102_PowerOn(handle, out); }, false, 0x02, 2},
-        {"counter: status -1", [&] { return ICC_Reader_4442_ReadCount(handle); }, false, 0x03, -1},
-        {"counter: markers", [&] { return ICC_Reader_4428_ReadCount(handle); }, true, 0, -100},
-        {"protection read: status -1", [&] { return ICC_Reader_4442_ReadProtect(handle, 0, 4, out); }, false, 0x03, -1},
-        {"long read: status -20", [&] { return ICC_Reader_4428_Read(handle, 0, 4, out); }, false, 0x12, -20},
-        {"long write: status -20", [&] { return ICC_Reader_1604_Write(handle, 0, 1, kData); }, false, 0x12, -20},
-        {"4428 protection read: status -20", [&] { return ICC_Reader_4428_ReadProtect(handle, 0, 4, out); }, false, 0x03, -20},
-        {"4428 protection write: status -20", [&] { return ICC_Reader_4428_WriteProtect(handle, 0, 1, kData); }, false,
+    const sim::Report w = report({0x00, 0x02, 0x04});  // the reply marker wrong
+    expectResults({
+        {"single report: markers wrong", [&] { return ICC_Reader_4442_Verify(handle, kCode3); }, true, w, 0, -100},
+        {"single report: status as result", [&] { return ICC_Reader_4428_Change(handle, kCode3); }, false, w, 0x10, 0x10},
+        {"power on: status", [&] { return ICC_Reader_102_PowerOn(handle, out); }, false, w, 0x02, 2},
+        {"counter: status -1", [&] { return ICC_Reader_4442_ReadCount(handle); }, false, w, 0x03, -1},
+        {"counter: markers", [&] { return ICC_Reader_4428_ReadCount(handle); }, true, w, 0, -100},
+        {"protection read: status -1", [&] { return ICC_Reader_4442_ReadProtect(handle, 0, 4, out); }, false, w, 0x03, -1},
+        {"long read: status -20", [&] { return ICC_Reader_4428_Read(handle, 0, 4, out); }, false, w, 0x12, -20},
+        {"long write: status -20", [&] { return ICC_Reader_1604_Write(handle, 0, 1, kData); }, false, w, 0x12, -20},
+        {"4428 protection read: status -20", [&] { return ICC_Reader_4428_ReadProtect(handle, 0, 4, out); }, false, w, 0x03, -20},
+        {"4428 protection write: status -20", [&] { return ICC_Reader_4428_WriteProtect(handle, 0, 1, kData); }, false, w,
          0x12, -20},
-        {"4428 protection write: markers -100", [&] { return ICC_Reader_4428_WriteProtect(handle, 0, 1, kData); }, true,
+        {"4428 protection write: markers -100", [&] { return ICC_Reader_4428_WriteProtect(handle, 0, 1, kData); }, true, w,
          0, -100},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        if (c.raw)
-            reader->scriptRawReports({wrongMarker});
-        else
-            reader->scriptReply(c.status, {});
-        EXPECT_EQ(c.call(), c.result);
-    }
+    });
     // A read answered with more than was asked for copies nothing.
     std::fill(out, out + sizeof out, 0xEE);
     reader->scriptReply(0x00, {1, 2, 3, 4, 5});
