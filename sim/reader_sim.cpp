@@ -250,7 +250,6 @@ picc::FieldCard* ReaderSim::fieldCard() { return state_->field.card.get(); }
 
 void ReaderSim::emulationReceives(std::vector<std::uint8_t> data) { state_->field.emulated = std::move(data); }
 
-std::uint8_t ReaderSim::piccType() const { return state_->field.type; }
 std::uint8_t ReaderSim::emulationMode() const { return state_->field.emulationMode; }
 std::uint8_t ReaderSim::emulationParameter() const { return state_->field.emulationParameter; }
 

@@ -166,9 +166,7 @@ public:
     // What an outside reader leaves with the card the reader emulates; the
     // next PICC_CardEmulation_Read hands it over.
     void emulationReceives(std::vector<std::uint8_t> data);
-    // The reader mode (0x41 type A, 0x42 type B), the emulation mode and
-    // the parameter of the last emulation read.
-    std::uint8_t piccType() const;
+    // The emulation mode and the parameter of the last emulation read.
     std::uint8_t emulationMode() const;
     std::uint8_t emulationParameter() const;
 
