@@ -50,10 +50,6 @@ int judge(const Command& c, int handle, const Report& reply, Output out, std::si
     return c.success == Success::DataLength ? static_cast<int>(n) : VOMEK_OK;
 }
 
-}  // namespace
-
-namespace {
-
 // Sends a row's frame and fetches its reply as the row says: 0, or the
 // failure of the frame, the transfer or the wait.
 int transactRow(int handle, const Command& c, std::vector<std::uint8_t> frame, Report& reply, CallOptions options) {
