@@ -50,6 +50,38 @@ int judge(const Command& c, const Link& handle, const Report& reply, Output out,
     return c.success == Success::DataLength ? static_cast<int>(n) : VOMEK_OK;
 }
 
+// Sends a row's frame and fetches its reply as the row says: 0, or the
+// failure of the frame, the transfer or the wait.
+int transactRow(const Link& handle, const Command& c, std::vector<std::uint8_t> frame, Report& reply,
+                CallOptions options) {
+    if (frame.empty()) return VOMEK_E_OUT_OF_RANGE;
+    if (c.send == Send::OneReport && frame.size() > platform::kReportSize) return VOMEK_E_OUT_OF_RANGE;
+
+    reply.fill(0);
+    if (c.send == Send::Frame) {
+        int sent = sendFrame(handle, frame);
+        if (sent != VOMEK_OK) return sent;
+    }
+    switch (c.fetch) {
+    case Fetch::None:
+        if (c.send == Send::OneReport) sendFrame(handle, frame);  // not tested, as nothing is read
+        return VOMEK_OK;
+    case Fetch::AtOnce:
+        if (c.send == Send::OneReport)
+            reply = exchange(handle, frame);
+        else
+            fetchReport(handle, reply);
+        return VOMEK_OK;
+    case Fetch::Await:
+    case Fetch::Polled:
+    case Fetch::Timed:
+        if (c.send == Send::OneReport) sendFrame(handle, frame);
+        if (c.fetch == Fetch::Timed) return awaitReplyTimed(handle, reply, options.seconds);
+        return awaitReply(handle, reply, c.fetch == Fetch::Polled ? FirstFetch::AtOnce : FirstFetch::AfterPause);
+    }
+    return VOMEK_OK;
+}
+
 }  // namespace
 
 int run(int handle, Cmd id, const Params& params, Output out, CallOptions options) {
@@ -66,34 +98,19 @@ int run(const Link& handle, Cmd id, const Params& params, Output out, CallOption
 }
 
 int run(const Link& handle, const Command& c, const Params& params, Output out, CallOptions options) {
-    std::vector<std::uint8_t> frame = frameFor(c, params, options);
-    if (frame.empty()) return VOMEK_E_OUT_OF_RANGE;
-    if (c.send == Send::OneReport && frame.size() > platform::kReportSize) return VOMEK_E_OUT_OF_RANGE;
-
     Report reply{};
-    if (c.send == Send::Frame) {
-        int sent = sendFrame(handle, frame);
-        if (sent != VOMEK_OK) return sent;
-    }
-    switch (c.fetch) {
-    case Fetch::None:
-        if (c.send == Send::OneReport) sendFrame(handle, frame);  // not tested, as nothing is read
-        return VOMEK_OK;
-    case Fetch::AtOnce:
-        if (c.send == Send::OneReport)
-            reply = exchange(handle, frame);
-        else
-            fetchReport(handle, reply);
-        break;
-    case Fetch::Await:
-    case Fetch::Timed: {
-        if (c.send == Send::OneReport) sendFrame(handle, frame);
-        int r = c.fetch == Fetch::Await ? awaitReply(handle, reply) : awaitReplyTimed(handle, reply, options.seconds);
-        if (r != VOMEK_OK) return r;
-        break;
-    }
-    }
+    int r = transactRow(handle, c, frameFor(c, params, options), reply, options);
+    if (r != VOMEK_OK || c.fetch == Fetch::None) return r;
     return judge(c, handle, reply, out, options.received);
+}
+
+int transact(int handle, Cmd id, const Params& params, Report& reply, CallOptions options) {
+    const Command& c = command(id);
+    return transactRow(linkOf(handle), c, frameFor(c, params, options), reply, options);
+}
+
+int judgeReply(int handle, Cmd id, const Report& reply, Output out, std::size_t* received) {
+    return judge(command(id), linkOf(handle), reply, out, received);
 }
 
 Report ask(int handle, Cmd id, const Params& params) { return ask(linkOf(handle), id, params); }
@@ -105,8 +122,8 @@ Report ask(const Link& handle, Cmd id, const Params& params) {
     return exchange(handle, frame);
 }
 
-int awaitReply(const Link& handle, Report& reply) {
-    platform::sleepMs(kFirstFetchDelayMs);
+int awaitReply(const Link& handle, Report& reply, FirstFetch first) {
+    if (first == FirstFetch::AfterPause) platform::sleepMs(kFirstFetchDelayMs);
     if (!fetchReport(handle, reply)) return VOMEK_E_TRANSFER;
     std::uint32_t waited = 0;
     while (reply[3] == kBusyStatus) {
@@ -138,7 +155,7 @@ int awaitReplyTimed(const Link& handle, Report& reply, std::uint8_t seconds) {
     return VOMEK_OK;
 }
 
-int awaitReply(int handle, Report& reply) { return awaitReply(linkOf(handle), reply); }
+int awaitReply(int handle, Report& reply, FirstFetch first) { return awaitReply(linkOf(handle), reply, first); }
 int awaitReplyTimed(int handle, Report& reply, std::uint8_t seconds) {
     return awaitReplyTimed(linkOf(handle), reply, seconds);
 }
@@ -166,6 +183,13 @@ int readReplyTimed(int handle, std::uint8_t* out, std::size_t capacity, int& len
     Report first;
     int r = awaitReplyTimed(handle, first, seconds);
     return r != VOMEK_OK ? r : takeLongData(handle, first, out, capacity, length);
+}
+
+int checkCall(int handle, std::initializer_list<const void*> buffers) {
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+    for (const void* b : buffers)
+        if (b == nullptr) return VOMEK_E_OUT_OF_RANGE;
+    return VOMEK_OK;
 }
 
 int cancelInput(int handle, std::uint8_t reason) { return run(handle, Cmd::CancelInput, {reason}); }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "reader/frame.h"
@@ -72,6 +73,76 @@ enum class Cmd : std::uint8_t {
     IdCardInfo,
     IdModuleInfo,
     SetMsg,
+    // contactless cards
+    SetPiccType,
+    Request,
+    Anticollision,
+    SelectTypeA,
+    SelectOtherType,
+    PowerOnTypeA,
+    PowerOnTypeB,
+    PiccApdu,
+    Authenticate,
+    AuthenticateWithKey,
+    LoadKey,
+    ReadBlock,
+    WriteBlock,
+    ReadValue,
+    InitValue,
+    Increment,
+    Decrement,
+    M1Reset,
+    Inventory,
+    ReadVicinityBlock,
+    WriteVicinityBlock,
+    VicinityAfi,
+    VicinityDsfid,
+    LockVicinityBlock,
+    VicinitySystemInfo,
+    UltralightRead,
+    UltralightWrite,
+    CardEmulation,
+    CardEmulationRead,
+    // memory cards
+    PowerOn4442,
+    PowerOff4442,
+    Read4442,
+    Write4442,
+    Verify4442,
+    Change4442,
+    ReadProtect4442,
+    WriteProtect4442,
+    ReadCount4442,
+    PowerOn4428,
+    PowerOff4428,
+    Read4428,
+    Write4428,
+    Verify4428,
+    Change4428,
+    ReadProtect4428,
+    WriteProtect4428,
+    ReadCount4428,
+    PowerOn24c,
+    PowerOff24c,
+    Read24c,
+    Write24c,
+    PowerOn102,
+    PowerOff102,
+    Read102,
+    Write102,
+    Erase102,
+    Verify102,
+    VerifyEraseKey,
+    Imitate102,
+    Personalise102,
+    PowerOn1604,
+    PowerOff1604,
+    Read1604,
+    Write1604,
+    Erase1604,
+    Verify1604,
+    Imitate1604,
+    Personalise1604,
 
     Count
 };
@@ -87,6 +158,7 @@ enum class Fetch : std::uint8_t {
     None,    // nothing is read
     AtOnce,  // one report straight after the request; a lost one reads as zeros
     Await,   // after a pause, polled while the reader is busy (bounded); a lost one gives VOMEK_E_TRANSFER
+    Polled,  // as Await without the pause (the contactless APDU exchange)
     Timed,   // as Await within the call's seconds; then the wait is cancelled on the reader
 };
 
@@ -144,12 +216,15 @@ struct Command {
     constexpr Command withoutCheckByte() const { return set(&Command::trailer, Trailer::None); }
     constexpr Command unanswered() const { return set(&Command::fetch, Fetch::None); }
     constexpr Command sentSplit() const { return set(&Command::send, Send::Frame); }
+    // One report whose transfer is not tested, whatever the fetch.
+    constexpr Command sentOnce() const { return set(&Command::send, Send::OneReport); }
     // SendFrame and ReadReply, the long-command path: a failure status gives
     // VOMEK_E_READER, the data come in the long form.
     constexpr Command awaited() const {
         return sentSplit().set(&Command::fetch, Fetch::Await).statusOr(VOMEK_E_READER).dataIn(Form::Long);
     }
     constexpr Command timed() const { return awaited().set(&Command::fetch, Fetch::Timed); }
+    constexpr Command polled() const { return awaited().set(&Command::fetch, Fetch::Polled); }
     constexpr Command headerOr(int fail) const {
         return set(&Command::header, Header::Markers).set(&Command::headerFail, fail);
     }
@@ -196,6 +271,14 @@ int run(int handle, Cmd id, const Params& params = {}, Output out = {}, CallOpti
 // The same for a row the call completes (a code the caller names).
 int run(int handle, const Command& c, const Params& params, Output out, CallOptions options = {});
 
+// The two halves of run, for exports that look at a reply before it is
+// judged (the contactless APDU exchange and its waiting-time extensions).
+// transact sends and fetches as the row says, without the handle check: 0,
+// or a failure code of the transfer or the wait. judgeReply applies the row's
+// reply rules and hands the data to out.
+int transact(int handle, Cmd id, const Params& params, Report& reply, CallOptions options = {});
+int judgeReply(int handle, Cmd id, const Report& reply, Output out, std::size_t* received = nullptr);
+
 // For the single-report commands whose reply the export judges itself (the
 // PIN pad's starts): checks nothing, sends and hands back the reply report.
 Report ask(int handle, Cmd id, const Params& params);
@@ -208,14 +291,17 @@ Report ask(const Link& link, Cmd id, const Params& params);
 
 // ---- The reply waits of the long-command path ---------------------------
 
-// After the pause before the first fetch, fetches until the reader is no
-// longer busy. 0, VOMEK_E_TRANSFER, or VOMEK_E_READER (busy for longer than
-// any command takes).
-int awaitReply(int handle, Report& reply);
+// Whether the first fetch of a reply waits for the reader to start.
+enum class FirstFetch : std::uint8_t { AfterPause, AtOnce };
+
+// After the pause before the first fetch (unless AtOnce), fetches until the
+// reader is no longer busy. 0, VOMEK_E_TRANSFER, or VOMEK_E_READER (busy for
+// longer than any command takes).
+int awaitReply(int handle, Report& reply, FirstFetch first = FirstFetch::AfterPause);
 // As awaitReply, the reader busy for `seconds` at most; then the wait is
 // cancelled on the reader (reason 2) and VOMEK_E_READER returned.
 int awaitReplyTimed(int handle, Report& reply, std::uint8_t seconds);
-int awaitReply(const Link& link, Report& reply);
+int awaitReply(const Link& link, Report& reply, FirstFetch first = FirstFetch::AfterPause);
 int awaitReplyTimed(const Link& link, Report& reply, std::uint8_t seconds);
 
 // ReadReply: awaitReply, a failure status gives VOMEK_E_READER, then the
@@ -225,6 +311,10 @@ int readReply(int handle, std::uint8_t* out, std::size_t capacity, int& length);
 int readReplyTimed(int handle, std::uint8_t* out, std::size_t capacity, int& length, std::uint8_t seconds);
 
 // ---- Commands the families share ------------------------------------------
+
+// The first step of an export: VOMEK_E_BAD_HANDLE for a rejected handle,
+// VOMEK_E_OUT_OF_RANGE when a buffer it needs is missing, else VOMEK_OK.
+int checkCall(int handle, std::initializer_list<const void*> buffers = {});
 
 // Ends a pending keypad or timed wait on the reader: 0, or
 // VOMEK_E_CANCEL_REFUSED.

@@ -12,6 +12,7 @@ namespace {
 constexpr std::size_t kShortDataAt = 5;
 constexpr std::size_t kLongDataAt = 6;
 constexpr std::size_t kNextDataAt = 2;
+constexpr std::size_t kApduDataAt = kApduProtocolAt + 1;
 
 std::size_t length16(const Report& r) { return static_cast<std::size_t>(r[4] | (r[5] << 8)); }
 
@@ -41,28 +42,20 @@ int parseSingleReport(const Report& reply, Output out, std::size_t& n) {
     return VOMEK_OK;
 }
 
-// Nothing lands in out unless the declared length fits and the first
-// report's marker is one the reader sends.
-int parseLong(const Link& link, const Report& first, Output out, std::size_t& n) {
-    std::size_t length;
-    if (first[1] == kMarkLast) {
-        // A reply that fits one report fills only the low length byte.
-        length = first[4];
-        if (length > kFirstReportData) return VOMEK_E_BAD_REPLY;
-    } else if (first[1] == kMarkMore) {
-        length = length16(first);
-    } else {
-        return VOMEK_E_BAD_REPLY;
-    }
+namespace {
+
+// The data of a reply that may span reports: `length` bytes, the first of
+// them from offset `at` of the first report, then 31 from each further
+// report while more than that remains, and one last report (which may carry
+// nothing). Nothing lands in out unless the length fits it.
+int gather(const Link& link, const Report& first, std::size_t at, std::size_t length, Output out, std::size_t& n) {
     if (!out.holds(length)) return VOMEK_E_BAD_REPLY;
     n = length;
-
-    std::size_t done = std::min(length, kFirstReportData);
-    out.put(0, first.data() + kLongDataAt, done);
+    const std::size_t firstData = platform::kReportSize - at;
+    std::size_t done = std::min(length, firstData);
+    out.put(0, first.data() + at, done);
     if (first[1] == kMarkLast) return VOMEK_OK;
 
-    // Then full reports while more than one report's worth remains, and one
-    // last report (which may carry nothing).
     Report next;
     while (length - done > kNextReportData) {
         if (!fetchReport(link, next)) return VOMEK_E_TRANSFER;
@@ -76,6 +69,31 @@ int parseLong(const Link& link, const Report& first, Output out, std::size_t& n)
     return VOMEK_OK;
 }
 
+}  // namespace
+
+// Nothing lands in out unless the declared length fits and the first
+// report's marker is one the reader sends.
+int parseLong(const Link& handle, const Report& first, Output out, std::size_t& n) {
+    std::size_t length;
+    if (first[1] == kMarkLast) {
+        // A reply that fits one report fills only the low length byte.
+        length = first[4];
+        if (length > kFirstReportData) return VOMEK_E_BAD_REPLY;
+    } else if (first[1] == kMarkMore) {
+        length = length16(first);
+    } else {
+        return VOMEK_E_BAD_REPLY;
+    }
+    return gather(handle, first, kLongDataAt, length, out, n);
+}
+
+int parseApdu(const Link& handle, const Report& first, Output out, std::size_t& n) {
+    const std::size_t length = length16(first);
+    if (!isReportMarker(first[1])) return VOMEK_E_BAD_REPLY;
+    if (first[1] == kMarkLast && length > platform::kReportSize - kApduDataAt) return VOMEK_E_BAD_REPLY;
+    return gather(handle, first, kApduDataAt, length, out, n);
+}
+
 int parse(Form form, const Link& handle, const Report& reply, Output out, std::size_t& n) {
     n = 0;
     switch (form) {
@@ -83,12 +101,17 @@ int parse(Form form, const Link& handle, const Report& reply, Output out, std::s
     case Form::Short: return parseShort(reply, out, n);
     case Form::SingleReport: return parseSingleReport(reply, out, n);
     case Form::Long: return parseLong(handle, reply, out, n);
+    case Form::Apdu: return parseApdu(handle, reply, out, n);
     }
     return VOMEK_E_BAD_REPLY;
 }
 
 int parseLong(int handle, const Report& first, Output out, std::size_t& n) {
     return parseLong(linkOf(handle), first, out, n);
+}
+
+int parseApdu(int handle, const Report& first, Output out, std::size_t& n) {
+    return parseApdu(linkOf(handle), first, out, n);
 }
 
 int parse(Form form, int handle, const Report& reply, Output out, std::size_t& n) {

@@ -37,20 +37,26 @@ enum class Form : std::uint8_t {
     SingleReport,  // length in bytes 4..5, data from byte 6; one report
     Long,          // report marker 0x02: length in byte 4, data from byte 6;
                    // 0x82: length in bytes 4..5, continued in further reports
-    // The contactless APDU form (protocol bytes 6..7, data from byte 8)
-    // joins here with that family.
+    Apdu,          // contactless APDU answers: bytes 6..7 are protocol bytes, the
+                   // length in bytes 4..5 counts the data from byte 8 on, continued
+                   // in further reports after marker 0x82
 };
 
 int parseShort(const Report& reply, Output out, std::size_t& n);
 int parseSingleReport(const Report& reply, Output out, std::size_t& n);
-// Fetches the continuation reports itself.
+// Fetch the continuation reports themselves.
 int parseLong(int handle, const Report& first, Output out, std::size_t& n);
+int parseApdu(int handle, const Report& first, Output out, std::size_t& n);
+
+// Byte 7 of an APDU-form reply: the card's block control byte.
+constexpr std::size_t kApduProtocolAt = 7;
 
 // The parser of a form; Form::None gives VOMEK_OK and n = 0.
 int parse(Form form, int handle, const Report& reply, Output out, std::size_t& n);
 
 // The same on a device the caller holds.
 int parseLong(const Link& link, const Report& first, Output out, std::size_t& n);
+int parseApdu(const Link& link, const Report& first, Output out, std::size_t& n);
 int parse(Form form, const Link& link, const Report& reply, Output out, std::size_t& n);
 
 }  // namespace vomek

@@ -90,6 +90,27 @@
 #define VOMEK_ID_JPEG_MAX 4515          /* the JPEG the converter makes of it */
 #define VOMEK_ID_PHOTO_BASE64_SIZE 6024 /* that JPEG in base64 (at most 6020 characters) and a NUL */
 
+/* Contactless cards */
+#define VOMEK_PICC_UID_MAX 10           /* a card's identifier from anticollision (4, 7 or 10 bytes) */
+#define VOMEK_PICC_ATS_MAX 28           /* a type A or B card's answer to its power-on */
+#define VOMEK_PICC_APDU_REPLY_MAX 258   /* a contactless card's answer: 256 data bytes and SW1 SW2 */
+#define VOMEK_PICC_BLOCK_SIZE 16        /* a MIFARE block, read and written whole */
+#define VOMEK_PICC_KEY_SIZE 6           /* a MIFARE key */
+#define VOMEK_PICC_REPLY_MAX 28         /* PICC_Reader_M1Rest and the ISO 15693 commands' data */
+#define VOMEK_ULTRALIGHT_READ_MAX 27    /* an Ultralight read (the reader sends 16 bytes: four pages) */
+#define VOMEK_EMULATION_DATA_MAX 27     /* PICC_CardEmulation_Read's data */
+#define VOMEK_USBKEY_COUNT_MAX 16       /* bytes of one block QX_USBkey types */
+
+/* Memory cards */
+#define VOMEK_MEMORY_ATR_MAX 28         /* a memory card's power-on data */
+#define VOMEK_4442_WRITE_MAX 289        /* data bytes of one ICC_Reader_4442_Write */
+#define VOMEK_4442_PROTECT_WRITE_MAX 246 /* data bytes of one ICC_Reader_4442_WriteProtect */
+#define VOMEK_MEMORY_WRITE_MAX 1036     /* data bytes of one 4428, 102 or 1604 write or erase, or
+                                           4428 protection write */
+#define VOMEK_24C_WRITE_MAX 1035        /* data bytes of one ICC_Reader_24c_Write */
+#define VOMEK_24C_READ_MAX 1024         /* bytes of one ICC_Reader_24c_Read */
+#define VOMEK_1604_SIZE 2048            /* the 1604's memory, zones 1 to 4 included */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -371,6 +392,252 @@ VOMEK_API int VOMEK_CALL PICC_Reader_ID_ReadMsgEx(int handle, int mode, const ch
  * with its NUL: out takes 4 * ceil(length / 3) + 1 bytes. Returns the text
  * length; 0 for a length below 1 (out receives an empty text). */
 VOMEK_API int VOMEK_CALL base64_encode(const unsigned char* in, int length, char* out) VOMEK_NOTHROW;
+
+/* ---- Contactless cards ----------------------------------------------
+ * Type A and B cards (ISO 14443, APDUs over ISO 14443-4), MIFARE Classic
+ * sectors and value blocks, MIFARE Ultralight pages, ISO 15693 vicinity
+ * cards, card emulation. The reader runs the card protocols; key modes and
+ * the parameters of the ISO 15693 and emulation commands are the reader's.
+ * Every function below also returns -12 for a rejected handle, and -14
+ * for a missing buffer (nothing sent). "status" is the reader's status
+ * byte: 0 done, positive the reader's failure. */
+
+/* Reader mode for type A / type B cards. Returns the status, or -1 (reply
+ * header wrong). */
+VOMEK_API int VOMEK_CALL PICC_Reader_SetTypeA(int handle) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_SetTypeB(int handle) VOMEK_NOTHROW;
+/* Wakes a type A card in the field. Returns the status, or -100. */
+VOMEK_API int VOMEK_CALL PICC_Reader_Request(int handle) VOMEK_NOTHROW;
+/* The card's identifier (at most VOMEK_PICC_UID_MAX bytes) to uid.
+ * Returns 0, the status, or -100 (also for a longer identifier). */
+VOMEK_API int VOMEK_CALL PICC_Reader_anticoll(int handle, unsigned char* uid) VOMEK_NOTHROW;
+/* Selects the card: type 'A' (0x41), or any other value for other types.
+ * Returns the status, or -100. */
+VOMEK_API int VOMEK_CALL PICC_Reader_Select(int handle, unsigned char cardType) VOMEK_NOTHROW;
+/* Powers a type A / type B CPU card; its answer (at most VOMEK_PICC_ATS_MAX
+ * bytes) goes to out. Returns the answer's length, or -1 (reply header
+ * wrong), -20 (no card, or it refused), -100 (longer answer). */
+VOMEK_API int VOMEK_CALL PICC_Reader_PowerOnTypeA(int handle, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_PowerOnTypeB(int handle, unsigned char* out) VOMEK_NOTHROW;
+/* Sends one command APDU of length bytes (1..65532) to the powered card;
+ * response receives the answer with SW1 SW2 (at most
+ * VOMEK_PICC_APDU_REPLY_MAX bytes). A card that asks for more time
+ * (waiting-time extension) is granted it, up to 64 times per command.
+ * Returns the answer's length without SW1 SW2 (the status words stand at
+ * response[result] and response[result + 1]), or -14 (length), -15, -20
+ * (reader failure, reader busy for over a minute, or a card still asking
+ * for time after 64 extensions), -100 (malformed or over-long answer, or one
+ * without status words; nothing copied). */
+VOMEK_API int VOMEK_CALL PICC_Reader_Application(int handle, int length, const unsigned char* apdu,
+                                                 unsigned char* response) VOMEK_NOTHROW;
+/* Authenticates a MIFARE sector (0..39) with the key the reader holds for
+ * it / with key (VOMEK_PICC_KEY_SIZE bytes). LoadKey stores a key in the
+ * reader. Return the status, or -1 (reply header wrong), -14 (sector 40
+ * or more: nothing sent). */
+VOMEK_API int VOMEK_CALL PICC_Reader_Authentication(int handle, unsigned char keyMode,
+                                                    unsigned char sector) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_Authentication_Pass(int handle, unsigned char keyMode, unsigned char sector,
+                                                         const unsigned char* key) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_LoadKey(int handle, unsigned char keyMode, unsigned char sector,
+                                             const unsigned char* key) VOMEK_NOTHROW;
+/* Reads / writes one block (VOMEK_PICC_BLOCK_SIZE bytes). Return 0, the
+ * status, or -100 (also for a read that is not one block). */
+VOMEK_API int VOMEK_CALL PICC_Reader_Read(int handle, unsigned char block, unsigned char* data) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_Write(int handle, unsigned char block, const unsigned char* data) VOMEK_NOTHROW;
+/* Value blocks: value, its inverse, value, address, its inverse, address,
+ * its inverse. Readval checks that form and writes the value (a 32-bit
+ * int) to value; Initval writes the block for value; Increment and
+ * Decrement change it by amount on the card. Return 0, or -1 (reply header
+ * wrong), -14 (refused by the reader or the card, or a damaged value
+ * block), -100 (Readval: not one block). */
+VOMEK_API int VOMEK_CALL PICC_Reader_Readval(int handle, unsigned char block, int* value) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_Initval(int handle, unsigned char block, int value) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_Increment(int handle, unsigned char block, int amount) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_Decrement(int handle, unsigned char block, int amount) VOMEK_NOTHROW;
+/* Resets the card in the field; what the reader answers (at most
+ * VOMEK_PICC_REPLY_MAX bytes) goes to out. Returns its length, the status,
+ * or -100. */
+VOMEK_API int VOMEK_CALL PICC_Reader_M1Rest(int handle, unsigned char* out) VOMEK_NOTHROW;
+/* ISO 15693 vicinity cards. What the reader answers (at most
+ * VOMEK_PICC_REPLY_MAX bytes) goes to out; its length is the reader's.
+ * The write sends four data bytes; API and DSFID take two parameter bytes
+ * and send the second only when the first is 0. Return 0, the status, or
+ * -100 (a longer answer). */
+VOMEK_API int VOMEK_CALL PICC_Reader_Inventory(int handle, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_15693_Read(int handle, unsigned char block, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_15693_Write(int handle, unsigned char block, const unsigned char* data,
+                                                 unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_API(int handle, const unsigned char* parameter, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_DSFID(int handle, const unsigned char* parameter,
+                                           unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_LockDataBlock(int handle, unsigned char block, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_SystemInfor(int handle, unsigned char* out) VOMEK_NOTHROW;
+/* MIFARE Ultralight: reads from page (at most VOMEK_ULTRALIGHT_READ_MAX
+ * bytes; the reader sends four pages) / writes four bytes to page. Read
+ * returns the data length; both return 0, -100, -200 (status non-zero). */
+VOMEK_API int VOMEK_CALL PICC_Ultralight_Read(int handle, unsigned char page, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Ultralight_Write(int handle, unsigned char page,
+                                               const unsigned char* data) VOMEK_NOTHROW;
+/* The reader acting as a card: mode as the reader defines it; Read fetches
+ * what the outside reader left (length: an int; data: at most
+ * VOMEK_EMULATION_DATA_MAX bytes). Return 0, -100, -200. */
+VOMEK_API int VOMEK_CALL PICC_CardEmulation(int handle, unsigned char mode) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_CardEmulation_Read(int handle, unsigned char parameter, int* length,
+                                                 unsigned char* data) VOMEK_NOTHROW;
+/* Keyboard wedge: reads block of a MIFARE card (key mode 0, the key the
+ * reader holds for its sector) and types its first count bytes (0..16) as
+ * upper-case hex digits into the window that has the focus, then beeps.
+ * A card is typed once while it stays on the reader. Returns 0, or
+ *   -1  no card, selection, authentication (three beeps) or read failed,
+ *       or the same card as last time
+ *   -2  the keystrokes cannot be typed (Linux: /dev/uinput cannot be
+ *       opened); checked before the card is touched
+ *   -14 count outside 0..16 (nothing sent) */
+VOMEK_API int VOMEK_CALL QX_USBkey(int handle, int block, int count) VOMEK_NOTHROW;
+
+/* ---- Memory cards -----------------------------------------------------
+ * 4442 (256 bytes, 3-byte code, protection bits for bytes 0..31), 4428
+ * (1024 bytes, 2-byte code, a protection bit per byte), 24C serial
+ * memories (type byte passed to the reader), 102 and 1604 (codes, erase
+ * keys, zones). The reader runs the card protocol; which code was
+ * presented and how many attempts remain live in the card.
+ * Every function below also returns -12 for a rejected handle, and -14
+ * for a missing buffer or an address or count that does not fit its
+ * field or the family's bounds below (nothing sent). "status" is the
+ * reader's status byte: 0 done, positive the reader's or card's refusal.
+ * Results of the long commands (reads, writes, erases): -15 a report
+ * could not be moved, -20 the reader reported a failure (wrong code
+ * state, protected byte, outside the card), -100 a malformed reply or one
+ * longer than asked for (nothing copied). Single-report commands: -100
+ * when the reply's markers are wrong. */
+
+/* Power on: the card's power-on data (at most VOMEK_MEMORY_ATR_MAX bytes)
+ * to out. The 4442 returns its length, the others 0; or the status.
+ * Power off returns the status. */
+VOMEK_API int VOMEK_CALL ICC_Reader_4442_PowerOn(int handle, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_4442_PowerOff(int handle) VOMEK_NOTHROW;
+/* Reads count (0..256) bytes at address (0..255) into out (count bytes).
+ * Returns 0. */
+VOMEK_API int VOMEK_CALL ICC_Reader_4442_Read(int handle, int address, int count, unsigned char* out) VOMEK_NOTHROW;
+/* Writes count (0..VOMEK_4442_WRITE_MAX) bytes at address (0..255).
+ * Returns 0. */
+VOMEK_API int VOMEK_CALL ICC_Reader_4442_Write(int handle, int address, int count,
+                                               const unsigned char* data) VOMEK_NOTHROW;
+/* Presents / changes the 3-byte security code. Return the status. */
+VOMEK_API int VOMEK_CALL ICC_Reader_4442_Verify(int handle, const unsigned char* code) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_4442_Change(int handle, const unsigned char* code) VOMEK_NOTHROW;
+/* Protection bits of addresses start .. start+count-1, one byte each (0 or
+ * 1; 0 = protected), to out (count bytes). start + count at most 32 (the
+ * map) when count > 0. Returns 0, -1 (status non-zero), -100 (also for a
+ * map too short for the range). */
+VOMEK_API int VOMEK_CALL ICC_Reader_4442_ReadProtect(int handle, int start, int count,
+                                                     unsigned char* out) VOMEK_NOTHROW;
+/* Protects count (0..VOMEK_4442_PROTECT_WRITE_MAX) bytes at address
+ * (0..255); data must equal what they hold. Returns the reply's data
+ * length (0 for an empty reply). */
+VOMEK_API int VOMEK_CALL ICC_Reader_4442_WriteProtect(int handle, int address, int count,
+                                                      const unsigned char* data) VOMEK_NOTHROW;
+/* The error counter as the card keeps it (0x07: three attempts left), or
+ * -1 (status non-zero), -100. */
+VOMEK_API int VOMEK_CALL ICC_Reader_4442_ReadCount(int handle) VOMEK_NOTHROW;
+
+/* The 4428: as the 4442, with 2-byte codes, addresses (0..1024; reads:
+ * count 0..1025; protection reads: start 0..1023, count 0..1024, start +
+ * count at most 1024 when count > 0) and write bounds of
+ * VOMEK_MEMORY_WRITE_MAX. Power on returns 0; ReadProtect returns 0, or
+ * -15, -20, -100 (a map too short for the range); WriteProtect returns 0,
+ * -100, or -20 (status non-zero). */
+VOMEK_API int VOMEK_CALL ICC_Reader_4428_PowerOn(int handle, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_4428_PowerOff(int handle) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_4428_Read(int handle, int address, int count, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_4428_Write(int handle, int address, int count,
+                                               const unsigned char* data) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_4428_Verify(int handle, const unsigned char* code) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_4428_Change(int handle, const unsigned char* code) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_4428_ReadProtect(int handle, int start, int count,
+                                                     unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_4428_WriteProtect(int handle, int address, int count,
+                                                      const unsigned char* data) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_4428_ReadCount(int handle) VOMEK_NOTHROW;
+
+/* 24C serial memories; type is passed to the reader unchanged. Power on
+ * returns 0 or the status; power off the status. Read: count (0..
+ * VOMEK_24C_READ_MAX) bytes at address (0..65535) into out (count bytes),
+ * returns the number copied. Write: count (0..VOMEK_24C_WRITE_MAX) bytes,
+ * returns the reply's data length. */
+VOMEK_API int VOMEK_CALL ICC_Reader_24c_PowerOn(int handle, unsigned char* out, unsigned char type) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_24c_PowerOff(int handle, unsigned char type) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_24c_Read(int handle, int address, int count, unsigned char* out,
+                                             unsigned char type) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_24c_Write(int handle, int address, int count, const unsigned char* data,
+                                              unsigned char type) VOMEK_NOTHROW;
+
+/* The 102: power on (returns 0 or the status) and off; read count
+ * (0..1025) bytes at address (0..1024) into out (count bytes); write and
+ * erase (to FF) count (0..VOMEK_MEMORY_WRITE_MAX) bytes at address
+ * (0..65535); these return 0. Verify presents the 2-byte security code,
+ * VerifyBrush a zone's 2-byte erase key; Imitate passes a mode; Personal
+ * ends the issuer's personalisation. These return the status. */
+VOMEK_API int VOMEK_CALL ICC_Reader_102_PowerOn(int handle, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_PowerOff(int handle) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_Read(int handle, int address, int count, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_Write(int handle, int address, int count,
+                                              const unsigned char* data) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_BrushCard(int handle, int address, int count) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_Verify(int handle, const unsigned char* code) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_VerifyBrush(int handle, unsigned char zone,
+                                                    const unsigned char* key) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_Imitate(int handle, unsigned char mode) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_Personal(int handle) VOMEK_NOTHROW;
+/* Operations on the 102's fixed bytes, made of reads and writes. Change
+ * writes the 2-byte security code (at 10); ChangeBrushKey writes the
+ * erase key of zone type 1 (6 bytes at 86) or 2 (4 bytes at 156), its
+ * third argument unused; ClearRead / ClearWrite clear the low / high four
+ * bits of zone type 1's or 2's flag byte (at 22 or 92). Another type
+ * returns 0 and sends nothing. Return 0, or -15 (a read or write failed). */
+VOMEK_API int VOMEK_CALL ICC_Reader_102_Change(int handle, const unsigned char* code) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_ChangeBrushKey(int handle, int type, int unused,
+                                                       const unsigned char* key) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_ClearRead(int handle, int type) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_ClearWrite(int handle, int type) VOMEK_NOTHROW;
+/* Attempts left at the security code (0..4; counter byte at 12), and the
+ * sum of the 16 erase counter bytes at 160 (0..4080). Or -15. */
+VOMEK_API int VOMEK_CALL ICC_Reader_102_PassCount(int handle) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_102_BrushPassCount(int handle) VOMEK_NOTHROW;
+
+/* The 1604: power on (returns 0 or the status) and off. Read count bytes at
+ * address into out (count bytes), address + count at most VOMEK_1604_SIZE,
+ * in transfers of at most 1000 bytes; returns 0 or the failing transfer's
+ * error. Write and erase as the 102's. Verify presents zone's 2-byte code
+ * (zone 0: the security code), VerifyBrush zone's erase key; Imitate and
+ * Personal as the 102's. These return the status. */
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_PowerOn(int handle, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_PowerOff(int handle) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_Read(int handle, int address, int count, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_Write(int handle, int address, int count,
+                                               const unsigned char* data) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_BrushCard(int handle, int address, int count) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_Verify(int handle, unsigned char zone, const unsigned char* code) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_VerifyBrush(int handle, unsigned char zone,
+                                                     const unsigned char* key) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_Imitate(int handle, unsigned char mode) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_Personal(int handle) VOMEK_NOTHROW;
+/* Operations on the 1604's zone bytes, made of reads and writes; type n is
+ * zone n. Change writes a 2-byte code: type 0 the security code (at 10),
+ * 1..4 the zone's (21, 1222, 1483, 1744). ChangeBrushKey writes zone 1..4's
+ * erase key (24, 1224, 1485, 1746). ClearRead / ClearWrite clear the low /
+ * high four bits of zone 1..4's flag byte (27, 1227, 1488, 1749). Another
+ * type returns 0 and sends nothing. Return 0, or -15. */
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_Change(int handle, int type, const unsigned char* code) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_ChangeBrushKey(int handle, int type, const unsigned char* key) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_ClearRead(int handle, int type) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_ClearWrite(int handle, int type) VOMEK_NOTHROW;
+/* Attempts left (0..8): selector 0 at the security code (counter at 12), 1
+ * at zone 1's code (at 23); BrushPassCount at zone 1..4's erase key
+ * (counters at 26, 1226, 1487, 1748). Another selector or type returns 0
+ * and reads nothing. Or -15. */
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_PassCount(int handle, int selector) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL ICC_Reader_1604_BrushPassCount(int handle, int type) VOMEK_NOTHROW;
 
 #ifdef __cplusplus
 }

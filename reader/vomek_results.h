@@ -41,9 +41,11 @@
 #define VOMEK_E_PICC_REPLY (-1)       /* reply header wrong (set type, authentication, values, power-on) */
 #define VOMEK_E_USBKEY (-1)           /* QX_USBkey: no card, same card, or a step failed */
 #define VOMEK_E_VALUE (-14)           /* value operation refused, or value block damaged */
+#define VOMEK_E_USBKEY_NO_KEYBOARD (-2) /* QX_USBkey: keystrokes cannot be typed (Linux: no uinput device) */
 
 /* ---- Memory cards --------------------------------------------------- */
 #define VOMEK_E_MEMORY_STATUS (-1)    /* protection or counter read: status non-zero */
+#define VOMEK_E_MEMORY_STEP (-15)     /* 102/1604 code, key and flag operations: a read or write they are made of failed */
 
 /* ---- Resident ID card ----------------------------------------------- */
 #define VOMEK_E_ID_NO_CARD (-2)       /* no ID card answered */

@@ -16,12 +16,10 @@ namespace {
 
 Reply plainSuccess(ReaderSim::State&, const ReceivedFrame&) { return {}; }
 
-// Contactless APDU: protocol bytes 00 00, then the response.
-Reply contactlessApdu(ReaderSim::State&, const ReceivedFrame&) { return {kStatusOk, {0x00, 0x00, 0x90, 0x00}}; }
-
 Reply rfControl(ReaderSim::State& s, const ReceivedFrame& f) {
     s.rfMode = f.body[1];
     if (s.rfMode == 0) handlers::idFieldOff(s);
+    handlers::fieldSwitched(s, f.body[1]);
     return {};
 }
 
@@ -95,94 +93,94 @@ const std::vector<CommandRow> kTable = {
 
     // --- Contactless cards ---------------------------------------------------
     // Parameter 0x41 selects type A, 0x42 type B.
-    {0x87, "PICC_Reader_SetTypeA / PICC_Reader_SetTypeB", L::body(), B::fixed(2), T::check(), Long, plainSuccess},
-    {0x41, "PICC_Reader_Request", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0x42, "PICC_Reader_anticoll", L::body(), B::fixed(1), T::check(), Short, plainSuccess},
-    {0x43, "PICC_Reader_Select", L::body(), B::fixed(1), T::check(), Long, plainSuccess},  // type A
-    {0x8A, "PICC_Reader_Select", L::body(), B::fixed(1), T::check(), Long, plainSuccess},  // other types
-    {0x85, "PICC_Reader_PowerOnTypeA", L::body(), B::fixed(1), T::check(), Short, plainSuccess},
-    {0x88, "PICC_Reader_PowerOnTypeB", L::body(), B::fixed(1), T::check(), Short, plainSuccess},
+    {0x87, "PICC_Reader_SetTypeA / PICC_Reader_SetTypeB", L::body(), B::fixed(2), T::check(), Long, h::setPiccType},
+    {0x41, "PICC_Reader_Request", L::body(), B::fixed(1), T::check(), Long, h::piccRequest},
+    {0x42, "PICC_Reader_anticoll", L::body(), B::fixed(1), T::check(), Short, h::piccAnticollision},
+    {0x43, "PICC_Reader_Select", L::body(), B::fixed(1), T::check(), Long, h::piccSelect},  // type A
+    {0x8A, "PICC_Reader_Select", L::body(), B::fixed(1), T::check(), Long, h::piccSelect},  // other types
+    {0x85, "PICC_Reader_PowerOnTypeA", L::body(), B::fixed(1), T::check(), Short, h::piccPowerOn},
+    {0x88, "PICC_Reader_PowerOnTypeB", L::body(), B::fixed(1), T::check(), Short, h::piccPowerOn},
     // 86 00 00 APDU, or 86 00 and the two bytes of a waiting-time extension answer.
-    {0x86, "PICC_Reader_Application", L::body(), B::atLeast(3), T::check(), Apdu, contactlessApdu},
+    {0x86, "PICC_Reader_Application", L::body(), B::atLeast(3), T::check(), Apdu, h::piccApdu},
     // Told apart by length: 3 uses a loaded key, 9 carries the key.
-    {0x44, "PICC_Reader_Authentication", L::body(), B::fixed(3), T::check(), Long, plainSuccess},
-    {0x44, "PICC_Reader_Authentication_Pass", L::body(), B::fixed(9), T::check(), Long, plainSuccess},
-    {0x4C, "PICC_Reader_LoadKey", L::body(), B::fixed(9), T::check(), Long, plainSuccess},
+    {0x44, "PICC_Reader_Authentication", L::body(), B::fixed(3), T::check(), Long, h::piccAuthenticate},
+    {0x44, "PICC_Reader_Authentication_Pass", L::body(), B::fixed(9), T::check(), Long, h::piccAuthenticate},
+    {0x4C, "PICC_Reader_LoadKey", L::body(), B::fixed(9), T::check(), Long, h::piccLoadKey},
     // Block read and value read are one frame; the value check is the host's.
-    {0x46, "PICC_Reader_Read / PICC_Reader_Readval", L::body(), B::fixed(2), T::check(), Short, plainSuccess},
-    {0x47, "PICC_Reader_Write / PICC_Reader_Initval", L::body(), B::fixed(18), T::check(), Long, plainSuccess},
-    {0x48, "PICC_Reader_Increment", L::body(), B::fixed(6), T::check(), Long, plainSuccess},
-    {0x49, "PICC_Reader_Decrement", L::body(), B::fixed(6), T::check(), Long, plainSuccess},
-    {0x4D, "PICC_Reader_M1Rest", L::body(), B::fixed(1), T::check(), Short, plainSuccess},
+    {0x46, "PICC_Reader_Read / PICC_Reader_Readval", L::body(), B::fixed(2), T::check(), Short, h::piccReadBlock},
+    {0x47, "PICC_Reader_Write / PICC_Reader_Initval", L::body(), B::fixed(18), T::check(), Long, h::piccWriteBlock},
+    {0x48, "PICC_Reader_Increment", L::body(), B::fixed(6), T::check(), Long, h::piccChangeValue},
+    {0x49, "PICC_Reader_Decrement", L::body(), B::fixed(6), T::check(), Long, h::piccChangeValue},
+    {0x4D, "PICC_Reader_M1Rest", L::body(), B::fixed(1), T::check(), Short, h::piccReset},
     // ISO 15693: length field 1 whatever the body holds.
-    {0x90, "PICC_Reader_Inventory", L::constant(1), B::fixed(1), T::check(), Short, plainSuccess},
-    {0x91, "PICC_Reader_15693_Read", L::constant(1), B::fixed(2), T::check(), Short, plainSuccess},
-    {0x92, "PICC_Reader_15693_Write", L::constant(1), B::fixed(6), T::check(), Short, plainSuccess},
-    {0x93, "PICC_Reader_API", L::constant(1), B::iso15693Param(), T::check(), Short, plainSuccess},
-    {0x94, "PICC_Reader_DSFID", L::constant(1), B::iso15693Param(), T::check(), Short, plainSuccess},
-    {0x95, "PICC_Reader_LockDataBlock", L::constant(1), B::fixed(2), T::check(), Short, plainSuccess},
-    {0x96, "PICC_Reader_SystemInfor", L::constant(1), B::fixed(1), T::check(), Short, plainSuccess},
+    {0x90, "PICC_Reader_Inventory", L::constant(1), B::fixed(1), T::check(), Short, h::vicinity},
+    {0x91, "PICC_Reader_15693_Read", L::constant(1), B::fixed(2), T::check(), Short, h::vicinity},
+    {0x92, "PICC_Reader_15693_Write", L::constant(1), B::fixed(6), T::check(), Short, h::vicinity},
+    {0x93, "PICC_Reader_API", L::constant(1), B::iso15693Param(), T::check(), Short, h::vicinity},
+    {0x94, "PICC_Reader_DSFID", L::constant(1), B::iso15693Param(), T::check(), Short, h::vicinity},
+    {0x95, "PICC_Reader_LockDataBlock", L::constant(1), B::fixed(2), T::check(), Short, h::vicinity},
+    {0x96, "PICC_Reader_SystemInfor", L::constant(1), B::fixed(1), T::check(), Short, h::vicinity},
     // Told apart by length: E1 00 page reads, E1 01 page and four bytes write.
-    {0xE1, "PICC_Ultralight_Read", L::body(), B::fixed(3), T::check(), Long, plainSuccess},
-    {0xE1, "PICC_Ultralight_Write", L::body(), B::fixed(7), T::check(), Long, plainSuccess},
-    {0xE2, "PICC_CardEmulation", L::body(), B::fixed(2), T::check(), Long, plainSuccess},
-    {0xE3, "PICC_CardEmulation_Read", L::body(), B::fixed(2), T::check(), Long, plainSuccess},
+    {0xE1, "PICC_Ultralight_Read", L::body(), B::fixed(3), T::check(), Long, h::ultralight},
+    {0xE1, "PICC_Ultralight_Write", L::body(), B::fixed(7), T::check(), Long, h::ultralight},
+    {0xE2, "PICC_CardEmulation", L::body(), B::fixed(2), T::check(), Long, h::cardEmulation},
+    {0xE3, "PICC_CardEmulation_Read", L::body(), B::fixed(2), T::check(), Long, h::cardEmulationRead},
 
     // --- Memory cards: 4442 ----------------------------------------------------
-    {0x50, "ICC_Reader_4442_PowerOn", L::body(), B::fixed(1), T::check(), Short, plainSuccess},
-    {0x51, "ICC_Reader_4442_PowerOff", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0x52, "ICC_Reader_4442_Read", L::body(), B::fixed(4), T::check(), Long, plainSuccess},
-    {0x53, "ICC_Reader_4442_Write", L::body(), B::counted(4, 2, 2), T::check(), Long, plainSuccess},
-    {0x54, "ICC_Reader_4442_Verify", L::body(), B::fixed(4), T::check(), Long, plainSuccess},
-    {0x55, "ICC_Reader_4442_Change", L::body(), B::fixed(4), T::check(), Long, plainSuccess},
-    {0x56, "ICC_Reader_4442_ReadProtect", L::body(), B::fixed(3), T::check(), Long, plainSuccess},
+    {0x50, "ICC_Reader_4442_PowerOn", L::body(), B::fixed(1), T::check(), Short, h::memoryPowerOn},
+    {0x51, "ICC_Reader_4442_PowerOff", L::body(), B::fixed(1), T::check(), Long, h::memoryPowerOff},
+    {0x52, "ICC_Reader_4442_Read", L::body(), B::fixed(4), T::check(), Long, h::memoryRead},
+    {0x53, "ICC_Reader_4442_Write", L::body(), B::counted(4, 2, 2), T::check(), Long, h::memoryWrite},
+    {0x54, "ICC_Reader_4442_Verify", L::body(), B::fixed(4), T::check(), Long, h::protectedVerify},
+    {0x55, "ICC_Reader_4442_Change", L::body(), B::fixed(4), T::check(), Long, h::protectedChange},
+    {0x56, "ICC_Reader_4442_ReadProtect", L::body(), B::fixed(3), T::check(), Long, h::protectionMap},
     // One-byte count; the host writes only the low length byte, byte 5 stays 0.
-    {0x57, "ICC_Reader_4442_WriteProtect", L::lowByte(), B::counted(3, 2, 1), T::check(), Long, plainSuccess},
-    {0x58, "ICC_Reader_4442_ReadCount", L::body(), B::fixed(1), T::check(), Short, plainSuccess},
+    {0x57, "ICC_Reader_4442_WriteProtect", L::lowByte(), B::counted(3, 2, 1), T::check(), Long, h::protectionWrite},
+    {0x58, "ICC_Reader_4442_ReadCount", L::body(), B::fixed(1), T::check(), Short, h::errorCounter},
 
     // --- Memory cards: 4428 (0x64..0x66 and 0x68 shared with the PIN pad) --
-    {0x60, "ICC_Reader_4428_PowerOn", L::body(), B::fixed(1), T::check(), Short, plainSuccess},
-    {0x61, "ICC_Reader_4428_PowerOff", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0x62, "ICC_Reader_4428_Read", L::body(), B::fixed(5), T::check(), Long, plainSuccess},
-    {0x63, "ICC_Reader_4428_Write", L::body(), B::counted(5, 3, 2), T::check(), Long, plainSuccess},
-    {0x64, "ICC_Reader_4428_Verify", L::body(), B::fixed(3), T::check(), Long, plainSuccess},
-    {0x65, "ICC_Reader_4428_Change", L::body(), B::fixed(3), T::check(), Long, plainSuccess},
-    {0x66, "ICC_Reader_4428_ReadProtect", L::body(), B::fixed(3), T::check(), Long, plainSuccess},
-    {0x67, "ICC_Reader_4428_WriteProtect", L::body(), B::counted(5, 3, 2), T::check(), Long, plainSuccess},
-    {0x68, "ICC_Reader_4428_ReadCount", L::body(), B::fixed(1), T::check(), Short, plainSuccess},
+    {0x60, "ICC_Reader_4428_PowerOn", L::body(), B::fixed(1), T::check(), Short, h::memoryPowerOn},
+    {0x61, "ICC_Reader_4428_PowerOff", L::body(), B::fixed(1), T::check(), Long, h::memoryPowerOff},
+    {0x62, "ICC_Reader_4428_Read", L::body(), B::fixed(5), T::check(), Long, h::memoryRead},
+    {0x63, "ICC_Reader_4428_Write", L::body(), B::counted(5, 3, 2), T::check(), Long, h::memoryWrite},
+    {0x64, "ICC_Reader_4428_Verify", L::body(), B::fixed(3), T::check(), Long, h::protectedVerify},
+    {0x65, "ICC_Reader_4428_Change", L::body(), B::fixed(3), T::check(), Long, h::protectedChange},
+    {0x66, "ICC_Reader_4428_ReadProtect", L::body(), B::fixed(3), T::check(), Long, h::protectionMap},
+    {0x67, "ICC_Reader_4428_WriteProtect", L::body(), B::counted(5, 3, 2), T::check(), Long, h::protectionWrite},
+    {0x68, "ICC_Reader_4428_ReadCount", L::body(), B::fixed(1), T::check(), Short, h::errorCounter},
 
     // --- Memory cards: 24C -----------------------------------------------------
-    {0xC9, "ICC_Reader_24c_PowerOn", L::body(), B::fixed(2), T::check(), Short, plainSuccess},
-    {0xCA, "ICC_Reader_24c_PowerOff", L::body(), B::fixed(2), T::check(), Long, plainSuccess},
-    {0xCB, "ICC_Reader_24c_Read", L::body(), B::fixed(6), T::check(), Long, plainSuccess},
-    {0xCD, "ICC_Reader_24c_Write", L::body(), B::counted(6, 4, 2), T::check(), Long, plainSuccess},
+    {0xC9, "ICC_Reader_24c_PowerOn", L::body(), B::fixed(2), T::check(), Short, h::memoryPowerOn},
+    {0xCA, "ICC_Reader_24c_PowerOff", L::body(), B::fixed(2), T::check(), Long, h::memoryPowerOff},
+    {0xCB, "ICC_Reader_24c_Read", L::body(), B::fixed(6), T::check(), Long, h::memoryRead},
+    {0xCD, "ICC_Reader_24c_Write", L::body(), B::counted(6, 4, 2), T::check(), Long, h::memoryWrite},
 
     // --- Memory cards: 102 -----------------------------------------------------
-    {0xC0, "ICC_Reader_102_PowerOn", L::body(), B::fixed(1), T::check(), Short, plainSuccess},
-    {0xC1, "ICC_Reader_102_PowerOff", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0xC2, "ICC_Reader_102_Read", L::body(), B::fixed(5), T::check(), Long, plainSuccess},
-    {0xC4, "ICC_Reader_102_Write", L::body(), B::counted(5, 3, 2), T::check(), Long, plainSuccess},
+    {0xC0, "ICC_Reader_102_PowerOn", L::body(), B::fixed(1), T::check(), Short, h::memoryPowerOn},
+    {0xC1, "ICC_Reader_102_PowerOff", L::body(), B::fixed(1), T::check(), Long, h::memoryPowerOff},
+    {0xC2, "ICC_Reader_102_Read", L::body(), B::fixed(5), T::check(), Long, h::memoryRead},
+    {0xC4, "ICC_Reader_102_Write", L::body(), B::counted(5, 3, 2), T::check(), Long, h::memoryWrite},
     // Erase: length count + 5; from count 1 on the body is address, count,
     // a closing XOR byte and count - 1 zeros, and the check byte is 0.
-    {0xC3, "ICC_Reader_102_BrushCard", L::body(), B::counted(5, 3, 2), T::closingXor(5), Long, plainSuccess},
-    {0xC5, "ICC_Reader_102_Verify", L::body(), B::fixed(3), T::check(), Long, plainSuccess},
+    {0xC3, "ICC_Reader_102_BrushCard", L::body(), B::counted(5, 3, 2), T::closingXor(5), Long, h::zoneErase},
+    {0xC5, "ICC_Reader_102_Verify", L::body(), B::fixed(3), T::check(), Long, h::zoneVerify},
     // The same frame for both card families.
-    {0xC6, "ICC_Reader_102_VerifyBrush / ICC_Reader_1604_VerifyBrush", L::body(), B::fixed(4), T::check(), Long, plainSuccess},
+    {0xC6, "ICC_Reader_102_VerifyBrush / ICC_Reader_1604_VerifyBrush", L::body(), B::fixed(4), T::check(), Long, h::eraseKeyVerify},
     // Mode, then a closing XOR byte; the check byte is 0.
-    {0xC7, "ICC_Reader_102_Imitate", L::body(), B::fixed(3), T::closingXor(2), Long, plainSuccess},
+    {0xC7, "ICC_Reader_102_Imitate", L::body(), B::fixed(3), T::closingXor(2), Long, h::zoneImitate},
     // A closing XOR byte alone; the check byte is 0.
-    {0xC8, "ICC_Reader_102_Personal", L::body(), B::fixed(2), T::closingXor(1), Long, plainSuccess},
+    {0xC8, "ICC_Reader_102_Personal", L::body(), B::fixed(2), T::closingXor(1), Long, h::zonePersonalise},
 
     // --- Memory cards: 1604 ----------------------------------------------------
-    {0xDA, "ICC_Reader_1604_PowerOn", L::body(), B::fixed(1), T::check(), Short, plainSuccess},
-    {0xDB, "ICC_Reader_1604_PowerOff", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0xDC, "ICC_Reader_1604_Read", L::body(), B::fixed(5), T::check(), Long, plainSuccess},
-    {0xD4, "ICC_Reader_1604_Write", L::body(), B::counted(5, 3, 2), T::check(), Long, plainSuccess},
+    {0xDA, "ICC_Reader_1604_PowerOn", L::body(), B::fixed(1), T::check(), Short, h::memoryPowerOn},
+    {0xDB, "ICC_Reader_1604_PowerOff", L::body(), B::fixed(1), T::check(), Long, h::memoryPowerOff},
+    {0xDC, "ICC_Reader_1604_Read", L::body(), B::fixed(5), T::check(), Long, h::memoryRead},
+    {0xD4, "ICC_Reader_1604_Write", L::body(), B::counted(5, 3, 2), T::check(), Long, h::memoryWrite},
     // Erase, as the 102 erase.
-    {0xD3, "ICC_Reader_1604_BrushCard", L::body(), B::counted(5, 3, 2), T::closingXor(5), Long, plainSuccess},
-    {0xD5, "ICC_Reader_1604_Verify", L::body(), B::fixed(4), T::check(), Long, plainSuccess},
-    {0xD7, "ICC_Reader_1604_Imitate", L::body(), B::fixed(3), T::closingXor(2), Long, plainSuccess},
-    {0xD8, "ICC_Reader_1604_Personal", L::body(), B::fixed(2), T::closingXor(1), Long, plainSuccess},
+    {0xD3, "ICC_Reader_1604_BrushCard", L::body(), B::counted(5, 3, 2), T::closingXor(5), Long, h::zoneErase},
+    {0xD5, "ICC_Reader_1604_Verify", L::body(), B::fixed(4), T::check(), Long, h::zoneVerify},
+    {0xD7, "ICC_Reader_1604_Imitate", L::body(), B::fixed(3), T::closingXor(2), Long, h::zoneImitate},
+    {0xD8, "ICC_Reader_1604_Personal", L::body(), B::fixed(2), T::closingXor(1), Long, h::zonePersonalise},
 
     // --- Resident ID card ----------------------------------------------------
     {0xB0, "PICC_Reader_ID_Request", L::body(), B::fixed(1), T::check(), Long, h::idRequest},

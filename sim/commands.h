@@ -24,6 +24,13 @@ constexpr std::uint8_t kStatusCardOff = 0x03;       // the card is not powered
 constexpr std::uint8_t kStatusCardMute = 0x04;      // the card did not answer (it is powered off)
 constexpr std::uint8_t kStatusBadParameter = 0x05;  // outside a store, a mode or kind not known
 constexpr std::uint8_t kStatusTimedOut = 0x06;      // a timed card read saw no card
+// What memory and contactless cards refused.
+constexpr std::uint8_t kStatusWrongCode = 0x10;          // a code or key did not match
+constexpr std::uint8_t kStatusCardLocked = 0x11;         // no attempts left at that code or key
+constexpr std::uint8_t kStatusNotAllowed = 0x12;         // protected, or its code or key not presented
+constexpr std::uint8_t kStatusAuthFailed = 0x13;         // MIFARE authentication with a wrong key
+constexpr std::uint8_t kStatusNotAuthenticated = 0x14;   // no MIFARE sector open, or another one
+constexpr std::uint8_t kStatusBadValue = 0x15;           // not a value block, or out of its range
 
 // What a command hands back; the row decides the reply form.
 struct Reply {

@@ -8,6 +8,8 @@
 #include "sim/cards.h"
 #include "sim/idcard.h"
 #include "sim/keys/scheme.h"
+#include "sim/memory_cards.h"
+#include "sim/picc_cards.h"
 
 namespace sim {
 namespace {
@@ -61,6 +63,116 @@ bool slotWord(const std::string& word, std::uint8_t& code) {
 
 constexpr std::size_t kMaxText = 200;
 constexpr std::size_t kMaxKeys = 32;
+// What an emulation read carries in one report.
+constexpr std::size_t kMaxEmulated = 27;
+
+// The lines about memory cards and the contactless field; false when the
+// verb is none of them.
+bool cardLine(ReaderSim& reader, const std::vector<std::string>& words, std::string& reply, bool& ok) {
+    const std::string& verb = words[0];
+    const std::size_t args = words.size() - 1;
+    std::string hex;
+    for (std::size_t i = 1; i < words.size(); ++i) hex += words[i];
+
+    if (verb == "memory-card" || verb == "picc") {
+        const bool memoryCard = verb == "memory-card";
+        const bool none = args == 1 && words[1] == "none";
+        memory::Family family;
+        picc::Kind kind;
+        if (args == 1 && memoryCard && (none || memory::familyNamed(words[1], family)))
+            reader.insertMemoryCard(none ? nullptr : memory::makeCard(family));
+        else if (args == 1 && !memoryCard && (none || picc::kindNamed(words[1], kind)))
+            reader.placeInField(none ? nullptr : picc::makeCard(kind));
+        else
+            reply = fail(ok, memoryCard ? "memory-card wants 4442, 4428, 24c, 102, 1604 or none"
+                                        : "picc wants mifare, ultralight, 15693, cpu-a, cpu-b or none");
+        if (ok) reply = "ok";
+        return true;
+    }
+    if (verb == "picc-wtx") {
+        auto* cpu = dynamic_cast<picc::CpuCard*>(reader.fieldCard());
+        int times = 0;
+        std::vector<std::uint8_t> parameter;
+        if (!cpu || args < 1 || args > 2 || !parseCount(words[1], times) || times > 1000 ||
+            (args == 2 && (!keys::appendHex(words[2], parameter) || parameter.size() != 1))) {
+            reply = fail(ok, "picc-wtx wants a CPU card in the field, a count up to 1000 and a hex parameter");
+            return true;
+        }
+        cpu->askForTime(times, parameter.empty() ? 0x01 : parameter[0]);
+        reply = "ok";
+        return true;
+    }
+    if (verb == "emulation-write") {
+        std::vector<std::uint8_t> bytes;
+        if (!keys::appendHex(hex, bytes) || bytes.size() > kMaxEmulated) {
+            reply = fail(ok, "emulation-write wants up to 27 hex bytes");
+            return true;
+        }
+        reader.emulationReceives(std::move(bytes));
+        reply = "ok";
+        return true;
+    }
+    if (verb == "memory?") {
+        const memory::Card* c = reader.memoryCard();
+        if (!c) {
+            reply = "none";
+            return true;
+        }
+        int attempts = -1;
+        if (auto* p = dynamic_cast<const memory::ProtectedCard*>(c)) attempts = p->attemptsLeft();
+        if (auto* z = dynamic_cast<const memory::ZoneCard*>(c)) attempts = z->codeAttempts(0);
+        reply = std::string(c->name()) + (reader.memoryCardPowered() ? " on " : " off ") + (attempts < 0 ? "-" : std::to_string(attempts));
+        return true;
+    }
+    if (verb == "memory-bytes?") {
+        const memory::Card* c = reader.memoryCard();
+        int offset = 0, length = 0;
+        if (!c || args != 2 || !parseCount(words[1], offset) || !parseCount(words[2], length) ||
+            static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > c->memory().size()) {
+            reply = fail(ok, "memory-bytes? wants a memory card, an offset and a length inside it");
+            return true;
+        }
+        reply = keys::toHex({c->memory().begin() + offset, c->memory().begin() + offset + length});
+        return true;
+    }
+    if (verb == "picc?") {
+        const picc::FieldCard* c = reader.fieldCard();
+        if (!c) {
+            reply = "none";
+            return true;
+        }
+        static const char* const kinds[] = {"mifare", "ultralight", "15693", "cpu-a", "cpu-b"};
+        static const char* const phases[] = {"idle", "ready", "identified", "selected"};
+        std::string sector = "-";
+        if (auto* m = dynamic_cast<const picc::MifareClassic*>(c))
+            if (m->authenticatedSector() >= 0) sector = std::to_string(m->authenticatedSector());
+        reply = std::string(kinds[static_cast<int>(c->kind())]) + " " + phases[static_cast<int>(c->phase())] + " " + sector;
+        return true;
+    }
+    if (verb == "picc-block?") {
+        int n = 0;
+        picc::FieldCard* c = reader.fieldCard();
+        std::vector<std::uint8_t> bytes;
+        bool found = args == 1 && parseCount(words[1], n);
+        if (found && dynamic_cast<picc::MifareClassic*>(c) && n < picc::MifareClassic::kBlocks) {
+            const auto& b = static_cast<picc::MifareClassic*>(c)->block(n);
+            bytes.assign(b.begin(), b.end());
+        } else if (found && dynamic_cast<picc::Ultralight*>(c)) {
+            found = static_cast<picc::Ultralight*>(c)->read(n, bytes) == picc::Outcome::Done;
+        } else if (found && dynamic_cast<picc::VicinityTag*>(c)) {
+            found = static_cast<picc::VicinityTag*>(c)->read(n, bytes) == picc::Outcome::Done;
+        } else {
+            found = false;
+        }
+        reply = found ? keys::toHex(bytes) : fail(ok, "picc-block? wants a block or page the card in the field has");
+        return true;
+    }
+    if (verb == "emulation?") {
+        reply = keys::toHex({reader.emulationMode()}) + " " + keys::toHex({reader.emulationParameter()});
+        return true;
+    }
+    return false;
+}
 
 // "idcard ..." lines: the card on the ID card module's antenna.
 std::string idCardLine(ReaderSim& reader, const std::string& line, const std::vector<std::string>& words, bool& ok) {
@@ -138,6 +250,9 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
     const std::size_t args = words.size() - 1;
 
     auto count = [&](int& n) { return args == 1 && parseCount(words[1], n); };
+
+    std::string reply;
+    if (cardLine(reader, words, reply, ok)) return reply;
 
     if (verb == "busy" || verb == "fail-set" || verb == "fail-get") {
         int n = 0;

@@ -28,6 +28,18 @@
 //   pps card|psam echo|refuse|mute
 //   pps card|psam answer HEX    how the card answers a PPS request
 //
+// Memory cards and the contactless field (sim/memory_cards.h,
+// sim/picc_cards.h), fresh cards as those headers describe them:
+//   memory-card 4442|4428|24c|102|1604   a memory card in the contact slot,
+//                           unpowered; the holder's card goes aside until
+//                           insert-card puts it back
+//   memory-card none        takes the memory card out
+//   picc mifare|ultralight|15693|cpu-a|cpu-b|none   the card in the field
+//   picc-wtx N [HEX]        the CPU card in the field asks N times for more
+//                           time before each answer (parameter HEX, default 01)
+//   emulation-write HEX     what an outside reader leaves with the card the
+//                           reader emulates (at most 27 bytes)
+//
 // The reader's own data:
 //   firmware TEXT           version texts and serial number (the rest of
 //   keypad TEXT               the line, at most 200 characters)
@@ -96,6 +108,15 @@
 //   challenge?    hex of the card's last challenge
 //   record? DF EF XX    hex of a record of the card: the tag XX of a tlv file,
 //                 row XX (hex) of a row file: "record? DF01 EF07 29" -> "290131"
+//   memory?       the memory card: "4442 on 3" (name, on or off, attempts left
+//                 at its security code, "-" where it has none); "none"
+//   memory-bytes? OFFSET LENGTH   hex of the memory card's bytes as stored
+//   picc?         the card in the field: "mifare selected 3" (kind, phase
+//                 idle/ready/identified/selected, the MIFARE sector open or
+//                 "-"); "none"
+//   picc-block? N hex of MIFARE block N, Ultralight pages N..N+3 or ISO 15693
+//                 block N, as stored
+//   emulation?    "MODE PARAM" (hex) of card emulation
 //   pin-reload? DIGITS  hex of a PIN RELOAD command the card takes as its next
 //                 command (its last challenge, its PIN MAC key); fails when
 //                 the card has not just handed out a challenge

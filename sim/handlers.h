@@ -60,6 +60,41 @@ Reply idSerial(State&, const Frame&);       // 0x18
 Reply idModuleNumber(State&, const Frame&); // 0xE0
 // The field going off (RF control 0) ends the card's selection.
 void idFieldOff(State&);
+// Memory cards in the contact slot (memory_commands.cpp).
+Reply memoryPowerOn(State&, const Frame&);     // 0x50 0x60 0xC9 0xC0 0xDA
+Reply memoryPowerOff(State&, const Frame&);    // 0x51 0x61 0xCA 0xC1 0xDB
+Reply memoryRead(State&, const Frame&);        // 0x52 0x62 0xCB 0xC2 0xDC
+Reply memoryWrite(State&, const Frame&);       // 0x53 0x63 0xCD 0xC4 0xD4
+Reply protectedVerify(State&, const Frame&);   // 0x54 0x64
+Reply protectedChange(State&, const Frame&);   // 0x55 0x65
+Reply protectionMap(State&, const Frame&);     // 0x56 0x66
+Reply protectionWrite(State&, const Frame&);   // 0x57 0x67
+Reply errorCounter(State&, const Frame&);      // 0x58 0x68
+Reply zoneVerify(State&, const Frame&);        // 0xC5 0xD5
+Reply eraseKeyVerify(State&, const Frame&);    // 0xC6
+Reply zoneErase(State&, const Frame&);         // 0xC3 0xD3
+Reply zoneImitate(State&, const Frame&);       // 0xC7 0xD7
+Reply zonePersonalise(State&, const Frame&);   // 0xC8 0xD8
+
+// The contactless field (picc_commands.cpp).
+Reply setPiccType(State&, const Frame&);       // 0x87
+Reply piccRequest(State&, const Frame&);       // 0x41
+Reply piccAnticollision(State&, const Frame&); // 0x42
+Reply piccSelect(State&, const Frame&);        // 0x43, 0x8A
+Reply piccPowerOn(State&, const Frame&);       // 0x85, 0x88
+Reply piccApdu(State&, const Frame&);          // 0x86
+Reply piccAuthenticate(State&, const Frame&);  // 0x44
+Reply piccLoadKey(State&, const Frame&);       // 0x4C
+Reply piccReadBlock(State&, const Frame&);     // 0x46
+Reply piccWriteBlock(State&, const Frame&);    // 0x47
+Reply piccChangeValue(State&, const Frame&);   // 0x48, 0x49
+Reply piccReset(State&, const Frame&);         // 0x4D
+Reply vicinity(State&, const Frame&);          // 0x90..0x96
+Reply ultralight(State&, const Frame&);        // 0xE1
+Reply cardEmulation(State&, const Frame&);     // 0xE2
+Reply cardEmulationRead(State&, const Frame&); // 0xE3
+// The RF field was switched (0 off): the card in it starts afresh.
+void fieldSwitched(State&, std::uint8_t mode);
 
 // Time of n characters to or from the card in a slot at its rate.
 std::uint64_t cardCharsUs(const State&, const State::Slot&, std::size_t n);

@@ -209,6 +209,7 @@ void ReaderSim::removeCard(std::uint8_t code) {
 bool ReaderSim::insertCard(std::uint8_t code) {
     State::Slot* slot = state_->slot(code);
     if (!slot || !slot->card) return false;
+    if (code == kUserSlot) insertMemoryCard(nullptr);
     if (!slot->inserted) {
         slot->inserted = true;
         slot->powered = false;
@@ -230,6 +231,27 @@ SlotInfo ReaderSim::slot(std::uint8_t code) const {
     }
     return info;
 }
+
+// --- Memory cards and the contactless field -------------------------------------
+
+void ReaderSim::insertMemoryCard(std::unique_ptr<memory::Card> card) {
+    State& s = *state_;
+    if (card) removeCard(kUserSlot);
+    s.memoryCard = std::move(card);
+    s.memoryPowered = false;
+}
+
+memory::Card* ReaderSim::memoryCard() { return state_->memoryCard.get(); }
+bool ReaderSim::memoryCardPowered() const { return state_->memoryCard && state_->memoryPowered; }
+
+void ReaderSim::placeInField(std::unique_ptr<picc::FieldCard> card) { state_->field.card = std::move(card); }
+
+picc::FieldCard* ReaderSim::fieldCard() { return state_->field.card.get(); }
+
+void ReaderSim::emulationReceives(std::vector<std::uint8_t> data) { state_->field.emulated = std::move(data); }
+
+std::uint8_t ReaderSim::emulationMode() const { return state_->field.emulationMode; }
+std::uint8_t ReaderSim::emulationParameter() const { return state_->field.emulationParameter; }
 
 // --- The reader's own data ----------------------------------------------------
 

@@ -25,6 +25,12 @@ struct ImageSet;
 namespace idcard {
 struct Card;
 }  // namespace idcard
+namespace memory {
+class Card;
+}
+namespace picc {
+class FieldCard;
+}
 
 using Report = std::array<std::uint8_t, 33>;
 
@@ -147,6 +153,25 @@ public:
     // The card of a slot, in it or beside it; nullptr when none.
     card::Card* card(std::uint8_t slot = kUserSlot);
     SlotInfo slot(std::uint8_t slot) const;
+
+    // --- Memory cards and the contactless field ---------------------------
+    // Puts a memory card (sim/memory_cards.h) in the contact slot,
+    // unpowered; the holder's card waits beside the reader until
+    // insertCard() puts it back, which takes the memory card out. nullptr
+    // takes the memory card out.
+    void insertMemoryCard(std::unique_ptr<memory::Card> card);
+    memory::Card* memoryCard();
+    bool memoryCardPowered() const;
+    // Puts a card (sim/picc_cards.h) in the contactless field, idle;
+    // nullptr empties the field.
+    void placeInField(std::unique_ptr<picc::FieldCard> card);
+    picc::FieldCard* fieldCard();
+    // What an outside reader leaves with the card the reader emulates; the
+    // next PICC_CardEmulation_Read hands it over.
+    void emulationReceives(std::vector<std::uint8_t> data);
+    // The emulation mode and the parameter of the last emulation read.
+    std::uint8_t emulationMode() const;
+    std::uint8_t emulationParameter() const;
 
     // --- The reader's own data ------------------------------------------
     void setFirmwareVersion(const std::string& text);

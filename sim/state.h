@@ -14,6 +14,8 @@
 #include "sim/cards.h"
 #include "sim/frames.h"
 #include "sim/idcard.h"
+#include "sim/memory_cards.h"
+#include "sim/picc_cards.h"
 #include "sim/reader_sim.h"
 
 namespace sim {
@@ -83,6 +85,22 @@ struct ReaderSim::State {
         std::string moduleNumber = "0501-20180315-0000171032";  // the module's security number
     };
     IdModule idModule;
+
+    // --- Memory cards and the contactless field -------------------------------
+    // A memory card in the contact slot; the holder's card is aside meanwhile.
+    std::unique_ptr<memory::Card> memoryCard;
+    bool memoryPowered = false;
+    struct Field {
+        std::unique_ptr<picc::FieldCard> card;
+        std::uint8_t type = 0x41;  // 0x41 type A, 0x42 type B (PICC_Reader_SetTypeA/B)
+        // Keys stored with LoadKey, by key type (0 A, 1 B) and sector;
+        // FF x 6 where none was stored.
+        std::map<std::pair<std::uint8_t, std::uint8_t>, std::vector<std::uint8_t>> keys;
+        std::uint8_t emulationMode = 0;        // 0: not emulating a card
+        std::uint8_t emulationParameter = 0;   // of the last PICC_CardEmulation_Read
+        std::vector<std::uint8_t> emulated;    // what an outside reader left with it
+    };
+    Field field;
 
     // --- Timing ----------------------------------------------------------
     Timing timing;

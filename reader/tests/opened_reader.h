@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <numeric>
 #include <vector>
@@ -72,6 +73,49 @@ protected:
         Bytes b(n);
         std::iota(b.begin(), b.end(), from);
         return b;
+    }
+
+    // A table of exports: each call, answered with a scripted reply, sends
+    // one frame, which the simulator takes as the same export.
+    struct FrameCase {
+        const char* label;
+        std::function<int()> call;
+        Bytes frame;
+        sim::ReplyForm form;
+        Bytes replyData;
+        int result = 0;
+    };
+    void expectFrames(const std::vector<FrameCase>& cases) {
+        for (const FrameCase& c : cases) {
+            SCOPED_TRACE(c.label);
+            reader->clearObservations();
+            reader->scriptReply(0x00, c.replyData, c.form);
+            EXPECT_EQ(c.call(), c.result);
+            ASSERT_EQ(frameCount(), 1u);
+            EXPECT_EQ(sent(0), c.frame);
+            EXPECT_TRUE(reader->frames()[0].checkOk) << "the simulator takes it as the same export";
+        }
+    }
+
+    // A table of replies, raw reports or a status with no data, and the
+    // result each call makes of its own.
+    struct ReplyCase {
+        const char* label;
+        std::function<int()> call;
+        bool raw;
+        sim::Report rawReply;
+        std::uint8_t status;
+        int result;
+    };
+    void expectResults(const std::vector<ReplyCase>& cases) {
+        for (const ReplyCase& c : cases) {
+            SCOPED_TRACE(c.label);
+            if (c.raw)
+                reader->scriptRawReports({c.rawReply});
+            else
+                reader->scriptReply(c.status, {});
+            EXPECT_EQ(c.call(), c.result);
+        }
     }
 
     sim::ReaderSim* reader = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim/commands.h"
+#include "sim/picc_cards.h"
 #include "sim/tests/host.h"
 
 using namespace simtest;
@@ -92,7 +93,8 @@ TEST(CommandTable, FramesAsTheExportsSendThemAreTaken) {
         EXPECT_EQ(f.code, c.body[0]);
         EXPECT_EQ(f.lengthField, c.frame[4] | (c.frame[5] << 8));
         EXPECT_EQ(f.raw, Bytes(c.frame.begin() + 2, c.frame.end()));
-        // Taken: the command ran, though it may fail (a read with no card selected).
+        // Taken: the command ran, though it may fail (no card selected, no card
+        // on the antenna); not refused as a frame.
         EXPECT_NE(fetchLong(sim).status, sim::kStatusRejected);
     }
 }
@@ -214,9 +216,20 @@ TEST(CommandTable, EveryRowIsReachableAndAnswers) {
         sim::Report r{};
         sim.getFeature(r.data());
         EXPECT_EQ(r[2], 0x02);
-        // The PIN pad's starts answer busy: the keypad is active.
-        const bool startsEntry = std::string(row.names).rfind("ICC_GetInputPass", 0) == 0;
-        EXPECT_EQ(r[3], startsEntry ? 0x16 : 0x00);
+        // The PIN pad's starts answer busy: the keypad is active. Memory
+        // and contactless card commands find no card of theirs.
+        const std::string names = row.names;
+        const bool startsEntry = names.rfind("ICC_GetInputPass", 0) == 0;
+        const bool cardFamily = (names.rfind("PICC_", 0) == 0 && names.find("_ID") == std::string::npos &&
+                                 names.find("IdCard") == std::string::npos && names.find("IDInfo") == std::string::npos &&
+                                 names.find("Moudle") == std::string::npos && names != "PICC_Reader_RFControl") ||
+                                names.find("ICC_Reader_4442") == 0 || names.find("ICC_Reader_4428") == 0 ||
+                                names.find("ICC_Reader_24c") == 0 || names.find("ICC_Reader_102") == 0 ||
+                                names.find("ICC_Reader_1604") == 0;
+        if (cardFamily)
+            EXPECT_NE(r[3], sim::kStatusRejected);
+        else
+            EXPECT_EQ(r[3], startsEntry ? 0x16 : 0x00);
     }
 }
 
@@ -270,12 +283,17 @@ TEST(Commands, ApduCarriersAnswerInTheirForm) {
         ASSERT_EQ(reply.data.size(), 10u);
         EXPECT_EQ(Bytes(reply.data.end() - 2, reply.data.end()), (Bytes{0x90, 0x00}));
     }
+    // Contactless: protocol bytes 6 and 7 (an I-block), then the answer.
+    sim.placeInField(sim::picc::makeCard(sim::picc::Kind::CpuTypeA));
+    send(sim, frame({0x85}));
+    EXPECT_EQ(fetchLong(sim).status, 0x00);
     send(sim, frame({0x86, 0x00, 0x00, 0x00, 0x84, 0x00, 0x00, 0x08}));
     sim::Report r{};
     sim.getFeature(r.data());
-    EXPECT_EQ(r[4], 2);
-    EXPECT_EQ(r[8], 0x90);
-    EXPECT_EQ(r[9], 0x00);
+    EXPECT_EQ(r[4], 10);
+    EXPECT_EQ(r[7] & 0xFE, 0x02);
+    EXPECT_EQ(r[16], 0x90);
+    EXPECT_EQ(r[17], 0x00);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 //
 //   qxrun [--sim] [--card FILE] [--pin DIGITS] [--show-pin] CODE[=INPUT] ...
 //   qxrun [--sim] [--pin DIGITS] [--show-pin] --session
+//   qxrun [--sim] [--port NAME] [--control LINE] --call EXPORT [ARG...] ...
+//   qxrun [--sim] [--port NAME] --console
+//   qxrun --list [EXPORT]
 //
 // The transactions run in order in one process, so a session opens the
 // reader first (1001) and closes it last (1002). With --sim a simulated
@@ -10,6 +13,12 @@
 // a transaction asks for the PIN. PINs are masked in what is printed
 // unless --show-pin is given. The session's debit runs on the simulated
 // card only, whose purse it shows before and after.
+//
+// --call runs one reader export by name with its arguments (see
+// reader_calls.h), --control scripts the simulated reader between steps
+// (sim/control.h), and --console reads such calls and "sim LINE" from the
+// standard input, one per line: a field engineer's console for every card
+// family.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +29,7 @@
 #include "display.h"
 #include "pin_prompt.h"
 #include "result_words.h"
+#include "reader_calls.h"
 #include "sim/control.h"
 #include "sim/sim_backend.h"
 
@@ -35,6 +45,10 @@ struct Step {
     // Takes money from the card's purse: run on the simulated card only,
     // with its balance shown before and after.
     bool debits = false;
+    // A transaction, a reader export (code: its name), or a line for the
+    // simulated reader (code: the line).
+    enum class Kind { Run, Call, Control } kind = Kind::Run;
+    std::vector<std::string> args = {};  // of a call
 };
 
 // 7002's input: 12.00 from the holder's account, now.
@@ -132,15 +146,77 @@ void usage() {
         "  --show-pin  print PINs as they are\n"
         "  --session   a scripted counter session: reads, a write, PIN verify and change,\n"
         "              reads after the PIN, a debit (on the simulated card only)\n"
-        "example: qxrun --sim 0 1001 2004 1002\n",
+        "       qxrun [--sim] [--port NAME] [--control LINE] --call EXPORT [ARG...] ...\n"
+        "       qxrun [--sim] [--port NAME] --console\n"
+        "       qxrun --list [EXPORT]\n"
+        "  --call      runs a reader export: numbers in decimal or 0x.., data in hex\n"
+        "  --control   a line for the simulated reader, e.g. 'memory-card 4442'\n"
+        "  --port      where calls open the reader (default AUTO)\n"
+        "  --console   reads 'EXPORT ARG...', 'sim LINE', 'help [EXPORT]' lines from stdin\n"
+        "  --list      the exports --call takes, with their arguments\n"
+        "example: qxrun --sim 0 1001 2004 1002\n"
+        "         qxrun --sim --control 'memory-card 4442' --call ICC_Reader_4442_PowerOn --call ICC_Reader_4442_Read 0 32\n",
         stderr);
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\n')) ++i;
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '\n') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+// A line for the simulated reader, its answer printed.
+bool controlSimulator(sim::ReaderSim* reader, const std::string& line) {
+    if (!reader) {
+        std::printf("sim %s: there is no simulated reader (--sim)\n", line.c_str());
+        return false;
+    }
+    bool ok = false;
+    std::string reply = sim::control(*reader, line, ok);
+    std::printf("sim %s: %s\n", line.c_str(), reply.c_str());
+    return ok;
+}
+
+// Calls and simulator lines from the standard input until it ends or says quit.
+int console(qxrun::ReaderCalls& calls, sim::ReaderSim* reader) {
+    std::puts("qxrun console: EXPORT ARG..., sim LINE, help [EXPORT], quit");
+    int failures = 0;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        std::vector<std::string> words = wordsOf(buffer);
+        if (words.empty() || words[0][0] == '#') continue;
+        const std::string verb = words[0];
+        if (verb == "quit" || verb == "exit") break;
+        bool ok = true;
+        if (verb == "help") {
+            ok = qxrun::ReaderCalls::list(stdout, words.size() > 1 ? words[1] : "");
+        } else if (verb == "sim") {
+            const std::string line = buffer;
+            std::size_t at = line.find("sim") + 3;
+            std::string rest = line.substr(at);
+            while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.pop_back();
+            while (!rest.empty() && rest.front() == ' ') rest.erase(rest.begin());
+            ok = controlSimulator(reader, rest);
+        } else {
+            ok = calls.call(verb, {words.begin() + 1, words.end()}, stdout);
+        }
+        std::fflush(stdout);
+        if (!ok) ++failures;
+    }
+    return failures;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool simulate = false, showPin = false, session = false;
-    std::string pin = "123456", cardFile;
+    bool simulate = false, showPin = false, session = false, interactive = false;
+    std::string pin = "123456", cardFile, port = "AUTO";
     std::vector<Step> steps;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -152,6 +228,29 @@ int main(int argc, char** argv) {
             session = true;
         } else if ((arg == "--pin" || arg == "--card") && i + 1 < argc) {
             (arg == "--pin" ? pin : cardFile) = argv[++i];
+        } else if (arg == "--call" && i + 1 < argc) {
+            Step call;
+            call.kind = Step::Kind::Call;
+            call.code = argv[++i];
+            const int n = qxrun::callArity(call.code);
+            if (n < 0 || i + n >= argc) {
+                if (!qxrun::ReaderCalls::list(stderr, call.code)) return 2;
+                std::fprintf(stderr, "qxrun: %s takes %d arguments\n", call.code.c_str(), n);
+                return 2;
+            }
+            for (int k = 0; k < n; ++k) call.args.push_back(argv[++i]);
+            steps.push_back(call);
+        } else if (arg == "--control" && i + 1 < argc) {
+            Step control;
+            control.kind = Step::Kind::Control;
+            control.code = argv[++i];
+            steps.push_back(control);
+        } else if (arg == "--port" && i + 1 < argc) {
+            port = argv[++i];
+        } else if (arg == "--console") {
+            interactive = true;
+        } else if (arg == "--list") {
+            return qxrun::ReaderCalls::list(stdout, i + 1 < argc ? argv[i + 1] : "") ? 0 : 2;
         } else if (arg == "-h" || arg == "--help") {
             usage();
             return 0;
@@ -164,7 +263,7 @@ int main(int argc, char** argv) {
         }
     }
     if (session) steps = counterSession(pin);
-    if (steps.empty()) {
+    if (steps.empty() && !interactive) {
         usage();
         return 2;
     }
@@ -188,7 +287,16 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     std::string previous;
+    qxrun::ReaderCalls calls(port);
     for (const Step& step : steps) {
+        if (step.kind == Step::Kind::Call) {
+            failures += calls.call(step.code, step.args, stdout) ? 0 : 1;
+            continue;
+        }
+        if (step.kind == Step::Kind::Control) {
+            failures += controlSimulator(simReader, step.code) ? 0 : 1;
+            continue;
+        }
         std::string input = step.input == kPrevious ? previous : step.input;
         if (input.size() >= kBufferSize) {
             say("Run %s: input longer than %u bytes, not run\n", step.code.c_str(),
@@ -216,6 +324,8 @@ int main(int argc, char** argv) {
         if (step.debits) writeOut("  purse after:  " + purseText(*simReader) + "\n");
         if (status != 0) ++failures;
     }
+    if (interactive) failures += console(calls, simReader);
+    calls.close();
     platform::setClock(nullptr);
     platform::setHidBackend(nullptr);
     return failures == 0 ? 0 : 1;
