@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -242,6 +243,46 @@ TEST_F(DaemonWithCard, ReadersHoldTheImagesCardAndAnswerBusyWhileItWorks) {
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
     ASSERT_EQ(got.payload.size(), 33u);
     EXPECT_EQ(Bytes(got.payload.begin() + 3, got.payload.begin() + 8), (Bytes{0x00, 2, 0, 0x6D, 0x00}));
+    close(fd);
+}
+
+// Clients may load images from the card directory named at start, and from
+// nowhere else.
+class DaemonWithCardDir : public Daemon {
+protected:
+    void SetUp() override {
+        root_ = testing::TempDir() + "qx-simd-card-dir";
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ + "/cards");
+        std::ofstream(root_ + "/cards/psam.card") << "[psam]\natr 3B 00\n";
+        std::ofstream(root_ + "/secret.txt") << "[card] top-secret-first-line\n";
+        std::filesystem::create_symlink(root_ + "/secret.txt", root_ + "/cards/link.card");
+        Daemon::SetUp();
+    }
+    void TearDown() override {
+        Daemon::TearDown();
+        std::filesystem::remove_all(root_);
+    }
+    std::vector<std::string> extraArgs() override { return {"--card-dir", root_ + "/cards"}; }
+    std::string root_;
+};
+
+TEST_F(DaemonWithCardDir, LoadsImagesFromItsCardDirectoryOnly) {
+    const int fd = connectToDaemon();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(control(fd, 0, "load-card psam.card"), "ok");
+    for (const std::string& name : std::vector<std::string>{"../secret.txt", "link.card", root_ + "/secret.txt", "/etc/passwd"}) {
+        const std::string reply = control(fd, 0, "load-card " + name, false);
+        EXPECT_EQ(reply, "no card image '" + name + "' in the card directory");
+        EXPECT_EQ(reply.find("top-secret"), std::string::npos);
+    }
+    close(fd);
+}
+
+TEST_F(Daemon, RefusesLoadCardWithoutACardDirectory) {
+    const int fd = connectToDaemon();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(control(fd, 0, "load-card /etc/passwd", false), "load-card is off: no card directory was given");
     close(fd);
 }
 
