@@ -10,6 +10,9 @@ native=(
     googletest libgtest-dev libgmock-dev
     libgcrypt20-dev
     locales
+    # The clang and fuzz presets: clang, its sanitizer runtimes and libFuzzer
+    # (in libclang-rt-dev), llvm-symbolizer for readable reports.
+    clang libclang-rt-dev llvm
 )
 windows=(
     g++-mingw-w64-i686 mingw-w64-tools libgcrypt-mingw-w64-dev

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native build (sanitizers on) and the
-# 32-bit Windows build under wine. Installs what is missing first.
+# Builds and runs every test: the native build (sanitizers on), the threaded
+# tests under ThreadSanitizer, the tree with clang and its fuzz targets
+# (corpus replay and a short bounded fuzz of each), and the 32-bit Windows
+# build under wine. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +14,18 @@ echo "== native build and tests"
 cmake --preset linux
 cmake --build --preset linux -j "$jobs"
 ctest --preset linux -j "$jobs"
+
+echo "== threaded tests under ThreadSanitizer"
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan
+
+# The whole tree with clang (warnings as errors), then only the fuzz tests:
+# the unit tests already ran in the native build.
+echo "== clang build, fuzz targets: corpus replay and ${QX_FUZZ_SECONDS:-20} s of fuzzing each"
+cmake --preset fuzz -DQX_FUZZ_SECONDS="${QX_FUZZ_SECONDS:-20}"
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz -j "$jobs"
 
 echo "== Windows build and tests under wine"
 cmake --preset windows

@@ -1,0 +1,82 @@
+// What every transaction fuzz input starts from: a library with no reader
+// handle and an empty session, as in a fresh process, a simulated reader
+// with the sample card and PSAM behind the HID layer, and a virtual clock.
+// Run goes through callers' buffers of the size trelda.h documents, guarded.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cardtx/session.h"
+#include "cardtx/trelda.h"
+#include "platform/clock.h"
+#include "platform/system.h"
+#include "reader/device.h"
+#include "reader/fuzz/guarded.h"
+#include "sim/sim_backend.h"
+
+namespace fuzzing {
+
+// What trelda.h tells callers: 255 bytes each suffice.
+constexpr std::size_t kCallerBuffer = 255;
+
+// The trace log grows with every call; a long run starts it afresh now
+// and then, so that it cannot fill the disk.
+inline void trimTraceLog() {
+    static unsigned runs = 0;
+    if (++runs % 4096 == 0) std::remove("Debugqx.txt");
+}
+
+// The transactions load the outside stand-ins from beside themselves for
+// each call and release them after. libFuzzer keeps counters of every
+// instrumented library it has seen, so the stand-ins stay loaded for good:
+// released, their counters would be unmapped under it.
+inline void keepOutsideLibrariesLoaded() {
+    static const bool loaded = [] {
+        for (const char* name : {"Kestrin", "FerrowIcc32ID"})
+            platform::loadLibrary(trelda::moduleDir() + platform::kPathSeparator + platform::sharedLibraryFileName(name));
+        return true;
+    }();
+    (void)loaded;
+}
+
+class FuzzSession {
+public:
+    FuzzSession() : reader(devices.addReader()) {
+        keepOutsideLibrariesLoaded();
+        trimTraceLog();
+        vomek::forgetAllHandles();
+        trelda::session() = trelda::SessionState{};
+        platform::setClock(&clock);
+        platform::setHidBackend(&devices);
+    }
+    ~FuzzSession() {
+        platform::setHidBackend(nullptr);
+        platform::setClock(nullptr);
+    }
+    FuzzSession(const FuzzSession&) = delete;
+    FuzzSession& operator=(const FuzzSession&) = delete;
+
+    // Runs a code with `input` in data (cut to what the buffer holds).
+    // Aborts when a buffer is overrun, a result is left unterminated, or a
+    // success comes without its envelope.
+    int run(const char* code, const std::string& input = {}) {
+        Guarded data(kCallerBuffer), msg(kCallerBuffer);
+        const std::size_t n = input.size() < kCallerBuffer - 1 ? input.size() : kCallerBuffer - 1;
+        std::memcpy(data.bytes(), input.data(), n);
+        const int status = ::Run(code, data.text(), msg.text());
+        if (!data.terminated() || !msg.terminated()) std::abort();
+        if (status == 0 && std::strncmp(data.text(), "<DATA>", 6) != 0 && std::strncmp(data.text(), "<Data>", 6) != 0)
+            std::abort();
+        return status;
+    }
+
+    sim::SimHidBackend devices;
+    sim::ReaderSim& reader;
+    platform::VirtualClock clock;
+};
+
+}  // namespace fuzzing

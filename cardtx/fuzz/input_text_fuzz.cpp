@@ -1,0 +1,28 @@
+// Fuzzes the input texts of the transactions that parse one, against the
+// simulated sample card and PSAM (fresh for every input, so PIN tries and
+// written records never carry over). Input: the code (an index into the
+// codes below), then the text as the caller puts it into data.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "cardtx/fuzz/fuzz_session.h"
+
+namespace {
+
+const char* const kCodes[] = {"3001", "4001", "4002", "7005", "9999"};
+constexpr std::size_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const char* code = kCodes[data[0] % kCodeCount];
+    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    fuzzing::FuzzSession s;
+    s.run("1001");
+    s.run("1000");
+    s.run(code, input);
+    return 0;
+}
