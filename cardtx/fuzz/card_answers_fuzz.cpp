@@ -91,9 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (chunk.size() > 255) chunk.resize(255);
         s.reader.scriptPinPad(sim::PinPadScript::Keys, chunk);
     }
-    s.reader.answerApdusWith([&chunks](std::uint8_t, const std::vector<std::uint8_t>&) {
+    std::vector<std::uint8_t> verifyAnswer;  // the card's answer to the last VERIFY
+    s.reader.answerApdusWith([&](std::uint8_t, const std::vector<std::uint8_t>& apdu) {
         std::vector<std::uint8_t> answer;
         if (!chunks.next(answer)) answer = {0x90, 0x00};
+        if (apdu.size() >= 2 && apdu[0] == 0x00 && apdu[1] == 0x20) verifyAnswer = answer;
         return answer;
     });
 
@@ -104,6 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ICC_Reader_pre_PowerOn(trelda::session().readerHandle, 1, atr);
     ICC_Reader_pre_PowerOn(trelda::session().readerHandle, 17, atr);
     if (flags & kPowerOnFirst) s.run("1000");
-    s.run(code.code, code.input);
+    const int status = s.run(code.code, code.input);
+    // Only a card that answers VERIFY with 90 has checked the PIN.
+    if (std::string(code.code) == "4001")
+        fuzzing::require(status != 0 || (!verifyAnswer.empty() && verifyAnswer[0] == 0x90),
+                         "a PIN check the card did not pass reported as success");
     return 0;
 }

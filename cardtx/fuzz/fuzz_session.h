@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cardtx/session.h"
 #include "cardtx/trelda.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 #include "reader/device.h"
+#include "reader/fuzz/fault.h"
 #include "reader/fuzz/guarded.h"
 #include "sim/sim_backend.h"
 
@@ -60,17 +62,25 @@ public:
     FuzzSession(const FuzzSession&) = delete;
     FuzzSession& operator=(const FuzzSession&) = delete;
 
-    // Runs a code with `input` in data (cut to what the buffer holds).
-    // Aborts when a buffer is overrun, a result is left unterminated, or a
-    // success comes without its envelope.
+    // Runs a code with `input` in data (cut to what the buffer holds). A
+    // fault when a buffer is overrun, a result is left unterminated, a
+    // success comes without its envelope, or a command APDU without a byte
+    // of its own went to a card.
     int run(const char* code, const std::string& input = {}) {
         Guarded data(kCallerBuffer), msg(kCallerBuffer);
         const std::size_t n = input.size() < kCallerBuffer - 1 ? input.size() : kCallerBuffer - 1;
         std::memcpy(data.bytes(), input.data(), n);
+        const std::size_t framesBefore = reader.frames().size();
         const int status = ::Run(code, data.text(), msg.text());
-        if (!data.terminated() || !msg.terminated()) std::abort();
-        if (status == 0 && std::strncmp(data.text(), "<DATA>", 6) != 0 && std::strncmp(data.text(), "<Data>", 6) != 0)
-            std::abort();
+        data.check();
+        msg.check();
+        require(data.terminated() && msg.terminated(), "a result not ended inside its buffer");
+        require(status != 0 || std::strncmp(data.text(), "<DATA>", 6) == 0 || std::strncmp(data.text(), "<Data>", 6) == 0,
+                "success without its envelope");
+        const std::vector<sim::ReceivedFrame>& frames = reader.frames();
+        for (std::size_t i = framesBefore < frames.size() ? framesBefore : 0; i < frames.size(); ++i)
+            require(!((frames[i].code == 0x72 || frames[i].code == 0x78) && frames[i].body.size() <= 3),
+                    "an empty command APDU went to a card");
         return status;
     }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cardtx/fuzz/fuzz_session.h"
+#include "sim/cards.h"
 
 namespace {
 
@@ -23,6 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::FuzzSession s;
     s.run("1001");
     s.run("1000");
+    const auto* card = dynamic_cast<const sim::card::SocialSecurityCard*>(s.reader.card(sim::kUserSlot));
+    const int triesBefore = card->pinTriesLeft();
     s.run(code, input);
+    // A PIN is a text without ">" and "<", or the value between the first
+    // ">" and the "<" after it; any other text is refused before it costs
+    // the holder a try.
+    const std::string text = input.substr(0, input.find('\0'));
+    const std::size_t gt = text.find('>');
+    const bool pinForm = gt == std::string::npos ? text.find('<') == std::string::npos
+                                                 : text.find('<', gt) != std::string::npos;
+    if (std::string(code) == "4001" && !pinForm)
+        fuzzing::require(card->pinTriesLeft() == triesBefore, "a malformed PIN input cost a try");
     return 0;
 }

@@ -6,8 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
+
+#include "reader/fuzz/fault.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -42,13 +43,13 @@ public:
     char* text() { return reinterpret_cast<char*>(bytes_.data()); }
     std::size_t size() const { return size_; }
 
-    // Aborts when anything behind the buffer changed.
+    // A fault when anything behind the buffer changed.
     void check() {
 #ifdef QX_GUARDED_ASAN
         ASAN_UNPOISON_MEMORY_REGION(bytes_.data() + size_, kCanary);
 #endif
         for (std::size_t i = size_; i < bytes_.size(); ++i)
-            if (bytes_[i] != kCanaryByte) std::abort();
+            if (bytes_[i] != kCanaryByte) fault("written past the end of a caller's buffer");
 #ifdef QX_GUARDED_ASAN
         ASAN_POISON_MEMORY_REGION(bytes_.data() + size_, kCanary);
 #endif

@@ -11,6 +11,7 @@
 
 #include "platform/clock.h"
 #include "reader/device.h"
+#include "reader/fuzz/fault.h"
 #include "reader/fuzz/fuzz_hid.h"
 #include "reader/fuzz/guarded.h"
 #include "reader/vomek.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using fuzzing::Guarded;
+using fuzzing::require;
 
 // The sizes vomek.h documents for callers' buffers.
 constexpr std::size_t kAtr = 28;
@@ -32,11 +34,6 @@ constexpr std::size_t kChipSerial = 27;
 constexpr std::size_t kSerialText = 28;
 constexpr std::size_t kCardRead = 255;
 constexpr std::size_t kLibraryInfo = 35;
-
-#define REQUIRE(condition) \
-    do {                   \
-        if (!(condition)) std::abort(); \
-    } while (0)
 
 // Call parameters drawn from one byte.
 int slotOf(std::uint8_t p) {
@@ -60,15 +57,15 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
         static const PowerOn forms[] = {ICC_Reader_pre_PowerOn, ICC_Reader_Zpre_PowerOn, ICC_Reader_hot_PowerOn,
                                         ICC_Reader_PowerOn};
         Guarded atr(kAtr);
-        REQUIRE(forms[op % 43](h, slotOf(p), atr.bytes()) <= static_cast<int>(kAtr));
+        require(forms[op % 43](h, slotOf(p), atr.bytes()) <= static_cast<int>(kAtr), "result beyond the documented size");
         break;
     }
     case 4: {
         Guarded text(kAtrText, '#');
         text.bytes()[kAtrText - 1] = 0;
         const int r = ICC_Reader_PowerOnHEX(h, slotOf(p), text.text());
-        REQUIRE(r <= static_cast<int>(kAtr));
-        if (r > 0) REQUIRE(textLength(text) == 2 * static_cast<std::size_t>(r));
+        require(r <= static_cast<int>(kAtr), "result beyond the documented size");
+        if (r > 0) require(textLength(text) == 2 * static_cast<std::size_t>(r), "hex text of another length than the answer");
         break;
     }
     case 5: ICC_Reader_PowerOff(h, slotOf(p)); break;
@@ -78,7 +75,7 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
         Guarded answer(kApduAnswer);
         const int r = (op % 43 == 7 ? ICC_Reader_Application : ICC_Reader_LongApplication)(
             h, slotOf(p), static_cast<int>(apdu.size()), apdu.data(), answer.bytes());
-        REQUIRE(r <= static_cast<int>(kApduAnswer));
+        require(r <= static_cast<int>(kApduAnswer), "result beyond the documented size");
         break;
     }
     case 9: {
@@ -87,8 +84,8 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
         Guarded text(kApduAnswerText, '#');
         text.bytes()[kApduAnswerText - 1] = 0;
         const int r = ICC_Reader_ApplicationHEX(h, slotOf(p), commands[p % 6], text.text());
-        REQUIRE(r <= static_cast<int>(2 * kApduAnswer));
-        if (r > 0) REQUIRE(textLength(text) == static_cast<std::size_t>(r));
+        require(r <= static_cast<int>(2 * kApduAnswer), "result beyond the documented size");
+        if (r > 0) require(textLength(text) == static_cast<std::size_t>(r), "hex text of another length than the answer");
         break;
     }
     case 10: ICC_Reader_PPS(p & 1); break;
@@ -98,7 +95,7 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
     case 14: case 15: {
         Guarded out(kInformation);
         const int r = (op % 43 == 14 ? ICC_Reader_ContatctInfo : ICC_Reader_NoContatctInfo)(h, out.bytes());
-        REQUIRE(r <= static_cast<int>(kInformation));
+        require(r <= static_cast<int>(kInformation), "result beyond the documented size");
         break;
     }
     case 16: {
@@ -124,7 +121,7 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
     }
     case 21: {
         Guarded out(kDeviceId);
-        REQUIRE(ICC_PassGetDevID(h, out.bytes()) <= 0xFF);
+        require(ICC_PassGetDevID(h, out.bytes()) <= 0xFF, "result beyond the documented size");
         break;
     }
     case 22: {
@@ -139,19 +136,19 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
     case 26: case 27: {
         Guarded out(kVersionText, '#');
         const int r = (op % 43 == 26 ? ICC_Reader_GetDeviceVersion : ICC_Reader_GetKeybordVersion)(h, out.text());
-        REQUIRE(r < static_cast<int>(kVersionText));
-        if (r >= 0) REQUIRE(out.bytes()[r] == 0);
+        require(r < static_cast<int>(kVersionText), "result beyond the documented size");
+        if (r >= 0) require(out.bytes()[r] == 0, "version text not ended at its length");
         break;
     }
     case 28: {
         Guarded out(kChipSerial);
-        REQUIRE(ICC_Reader_GetDeviceCSN(h, out.bytes()) <= 0xFF);
+        require(ICC_Reader_GetDeviceCSN(h, out.bytes()) <= 0xFF, "result beyond the documented size");
         break;
     }
     case 29: {
         Guarded out(kSerialText, '#');
         const int r = ICC_Reader_GetDeviceSN(h, out.text());
-        REQUIRE(r <= 0xFF);
+        require(r <= 0xFF, "result beyond the documented size");
         break;
     }
     case 30: case 31: {
@@ -159,7 +156,7 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
         const int length = p * 4 + (p & 1);
         Guarded out(static_cast<std::size_t>(length));
         const int r = (op % 43 == 30 ? ICC_Reader_ReadEEPROM : ICC_Reader_ReadFlash)(h, p, length, out.bytes());
-        REQUIRE(r <= length);
+        require(r <= length, "result beyond the documented size");
         break;
     }
     case 32: case 33: {
@@ -176,7 +173,7 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
         int mode = -1;
         unsigned short p1 = 0, p2 = 0, p3 = 0;
         ICC_Reader_GetMagCardMode(h, &mode, &p1, &p2, &p3);
-        REQUIRE(mode >= -1 && mode <= 2);
+        require(mode >= -1 && mode <= 2, "magnetic-card mode out of range");
         break;
     }
     case 40: {
@@ -188,7 +185,7 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
     case 42: {
         Guarded out(kLibraryInfo);
         ICC_Reader_Libinfo(out.text());
-        REQUIRE(out.terminated());
+        require(out.terminated(), "library text not ended inside its buffer");
         break;
     }
     }
