@@ -161,7 +161,9 @@ TEST(Control, CardLinesChangeAndShowTheSlots) {
 class LoadCard : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::path(testing::TempDir()) / "qx-control-load-card";
+        // One directory per test: CTest runs tests side by side.
+        root = fs::path(testing::TempDir()) /
+               ("qx-control-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         fs::create_directories(root / "cards" / "sub");
         write(root / "cards" / "psam.card", "[psam]\natr 3B 00\n");

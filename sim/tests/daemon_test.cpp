@@ -251,7 +251,7 @@ TEST_F(DaemonWithCard, ReadersHoldTheImagesCardAndAnswerBusyWhileItWorks) {
 class DaemonWithCardDir : public Daemon {
 protected:
     void SetUp() override {
-        root_ = testing::TempDir() + "qx-simd-card-dir";
+        root_ = testing::TempDir() + "qx-simd-" + testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ + "/cards");
         std::ofstream(root_ + "/cards/psam.card") << "[psam]\natr 3B 00\n";
