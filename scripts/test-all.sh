@@ -20,12 +20,13 @@ cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan
 
-# The whole tree with clang (warnings as errors), then only the fuzz tests:
-# the unit tests already ran in the native build.
-echo "== clang build, fuzz targets: corpus replay and ${QX_FUZZ_SECONDS:-20} s of fuzzing each"
-cmake --preset fuzz -DQX_FUZZ_SECONDS="${QX_FUZZ_SECONDS:-20}"
+# The whole tree with clang (warnings as errors) in the fuzz build: every
+# test, then each fuzz target replays its corpus and fuzzes for a while.
+fuzz_seconds=${QX_FUZZ_SECONDS:-20}
+echo "== clang build: every test, fuzz targets with ${fuzz_seconds} s of fuzzing each"
+cmake --preset fuzz -DQX_FUZZ_SECONDS="$fuzz_seconds"
 cmake --build --preset fuzz -j "$jobs"
-ctest --preset fuzz -j "$jobs"
+ctest --test-dir build/fuzz --output-on-failure -j "$jobs"
 
 echo "== Windows build and tests under wine"
 cmake --preset windows
