@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +195,11 @@ int main(int argc, char** argv) {
             }
             haveImages = true;
         } else if (arg == "--card-dir") {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(value, ec)) {
+                std::fprintf(stderr, "qx-simd: --card-dir %s: not a directory\n", value);
+                return 2;
+            }
             options.cardDir = value;
         } else if (arg == "--control") {
             controls.push_back(value);

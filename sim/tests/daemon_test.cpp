@@ -338,7 +338,7 @@ TEST(DaemonOptions, ABadCardImageStopsTheDaemon) {
     }
     for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
              {"--card", image}, {"--card", image + ".missing"}, {"--timing", "1"}, {"--timing", "1:x"},
-             {"--control", "pinpad digits 12x"}}) {
+             {"--control", "pinpad digits 12x"}, {"--card-dir", image}, {"--card-dir", image + ".missing"}}) {
         SCOPED_TRACE(extra[0] + " " + extra[1]);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
