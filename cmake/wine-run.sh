@@ -21,7 +21,13 @@ if [ -n "${WINEDLLOVERRIDES:-}" ]; then
 else
     export WINEDLLOVERRIDES=$base_overrides
 fi
-unset DISPLAY WAYLAND_DISPLAY
+# No display, unless a caller (the GUI tests) brings its own X server.
+unset WAYLAND_DISPLAY
+if [ -n "${QX_WINE_DISPLAY:-}" ]; then
+    export DISPLAY=$QX_WINE_DISPLAY
+else
+    unset DISPLAY
+fi
 
 # Code page 936 needs the generated glibc locale (scripts/install-deps.sh).
 if locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then

@@ -3,24 +3,29 @@
 # from Debian's packages. Quick when everything is already there.
 set -euo pipefail
 
-# --native-only: what the native build needs, without the Windows
+# --native-only: what the native build needs, without clang, the Windows
 # toolchain and wine.
 native=(
     cmake g++ make
     googletest libgtest-dev libgmock-dev
     libgcrypt20-dev
     locales
-    # The clang and fuzz presets: clang, its sanitizer runtimes and libFuzzer
-    # (in libclang-rt-dev), llvm-symbolizer for readable reports.
+    libjpeg62-turbo-dev
+)
+# The clang and fuzz presets: clang, its sanitizer runtimes and libFuzzer
+# (in libclang-rt-dev), llvm-symbolizer for readable reports.
+clang=(
     clang libclang-rt-dev llvm
 )
 windows=(
     g++-mingw-w64-i686 mingw-w64-tools libgcrypt-mingw-w64-dev
     wine wine32:i386
+    dpkg-dev
+    xvfb fonts-wqy-zenhei imagemagick
 )
 packages=("${native[@]}")
 if [ "${1:-}" != "--native-only" ]; then
-    packages+=("${windows[@]}")
+    packages+=("${clang[@]}" "${windows[@]}")
 fi
 
 as_root() {
@@ -48,6 +53,12 @@ fi
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
     echo "install-deps: generating zh_CN.UTF-8"
     as_root localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi
+
+# Debian has no mingw build of libjpeg-turbo: the Windows photo converter
+# links a static one cross-built from Debian's source package.
+if [ "${1:-}" != "--native-only" ]; then
+    "$(dirname "$0")/build-mingw-jpeg.sh"
 fi
 
 echo "install-deps: ok"

@@ -35,3 +35,4 @@ cmake --build --preset windows -j "$jobs"
 # prefix, wine 8 now and then dies at a program's exit after every test in
 # it passed (seen with our test programs, never with -j1).
 ctest --preset windows -j 1
+echo "== screenshots of the dialog programs: build/windows/test-output/"
