@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "cardtx/cardmap.h"
 #include "cardtx/hexconv.h"
 #include "cardtx/session.h"
-#include "cardtx/texts.h"
 #include "reader/vomek.h"
 
 namespace trelda {
@@ -25,13 +25,15 @@ Answer sendApdu(int slot, const std::vector<std::uint8_t>& apdu) {
     Answer a;
     a.result = ICC_Reader_Application(session().readerHandle, slot, static_cast<int>(apdu.size()), apdu.data(),
                                       a.bytes);
+    // The reader library hands back at most 258 bytes; never read beyond the buffer.
+    if (a.result > static_cast<int>(sizeof a.bytes)) a.result = static_cast<int>(sizeof a.bytes);
     return a;
 }
 
 std::vector<std::uint8_t> selectCommand(const char* name, std::uint8_t p1) {
     if (std::strcmp(name, "DDF1") == 0) {
         std::vector<std::uint8_t> c{0x00, 0xA4, 0x04, 0x00, 0x0F};
-        c.insert(c.end(), text::kDdf1Name, text::kDdf1Name + text::kDdf1NameLength);
+        c.insert(c.end(), kDdf1Name, kDdf1Name + kDdf1NameLength);
         return c;
     }
     // A name shorter than four characters is read up to its end only.

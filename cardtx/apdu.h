@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,6 @@ struct Answer {
     int length() const { return result > 0 ? result : 0; }
     // SW1, the byte before the last; 0 when there is none.
     std::uint8_t sw1() const { return result >= 2 ? bytes[result - 2] : 0; }
-    bool ok() const { return result >= 2 && sw1() == 0x90; }
     // The response without the status words.
     std::string data() const;
     // Every response byte as hex digits (status words included).

@@ -1,10 +1,11 @@
 #include "cardtx/cardmap.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <stdexcept>
 
-#include "cardtx/apdu.h"
-#include "cardtx/hexconv.h"
+#include "cardtx/texts.h"
 
 namespace trelda {
 namespace {
@@ -12,21 +13,27 @@ namespace {
 constexpr Layout text(std::uint8_t n) { return {n, Encoding::Text}; }
 constexpr Layout hex(std::uint8_t n) { return {n, Encoding::Hex}; }
 
-// Items whose single-item and whole-file reads take the same layout.
-constexpr SimpleItem item(const char* df, const char* ef, int n, std::uint8_t tag, Layout l) {
-    return {df, ef, n, tag, l, l};
+// An item read and written with the same number and layout.
+constexpr SimpleItem item(const char* df, const char* ef, int n, std::uint8_t tag, Layout l,
+                          Shown shown = Shown::AsEncoded) {
+    return {df, ef, n, n, tag, l, l, shown};
+}
+
+template <typename T, std::size_t N>
+constexpr int count(const T (&)[N]) {
+    return static_cast<int>(N);
 }
 
 const SimpleItem kSimpleItems[] = {
     // Card identification data.
-    item("DDF1", "EF05", 1, 0x01, hex(16)), item("DDF1", "EF05", 2, 0x02, text(1)),
+    item("DDF1", "EF05", 1, 0x01, hex(16)), item("DDF1", "EF05", 2, 0x02, text(1), Shown::StoredBytes),
     item("DDF1", "EF05", 3, 0x03, text(4)), item("DDF1", "EF05", 4, 0x04, hex(12)),
     item("DDF1", "EF05", 5, 0x05, hex(4)), item("DDF1", "EF05", 6, 0x06, hex(4)),
     item("DDF1", "EF05", 7, 0x07, text(9)),
     // The holder's basic data.
     item("DDF1", "EF06", 1, 0x08, text(18)), item("DDF1", "EF06", 2, 0x09, text(30)),
     item("DDF1", "EF06", 3, 0x4E, text(20)), item("DDF1", "EF06", 4, 0x0A, text(1)),
-    item("DDF1", "EF06", 5, 0x0B, hex(1)), item("DDF1", "EF06", 6, 0x0C, hex(3)),
+    item("DDF1", "EF06", 5, 0x0B, hex(1), Shown::StoredText), item("DDF1", "EF06", 6, 0x0C, hex(3), Shown::LowerHex),
     item("DDF1", "EF06", 7, 0x0D, hex(4)),
 
     item("DF01", "EF05", 1, 0x20, text(2)), item("DF01", "EF05", 2, 0x21, text(80)),
@@ -48,14 +55,20 @@ const SimpleItem kSimpleItems[] = {
     item("DF02", "EF06", 7, 0x3A, text(7)),
     item("DF02", "EF09", 1, 0x55, text(16)), item("DF02", "EF09", 2, 0x56, text(70)),
     item("DF02", "EF09", 3, 0x96, hex(4)), item("DF02", "EF09", 4, 0x97, hex(3)),
+    // Code 3001 writes items 5 and 6 as the reads take them.
     item("DF02", "EF15", 5, 0x0F, hex(4)), item("DF02", "EF15", 6, 0x1F, hex(3)),
 
-    item("DF03", "EF05", 1, 0x61, hex(3)), item("DF03", "EF05", 2, 0x60, hex(4)),
-    item("DF03", "EF05", 3, 0x98, hex(4)),
+    // DF03 EF05 is numbered differently by the write: it has no tag 60, its
+    // item 2 is tag 98 and items 3 to 7 are tags 62 to 66.
+    {"DF03", "EF05", 1, 1, 0x61, hex(3), hex(3), Shown::AsEncoded},
+    {"DF03", "EF05", 2, 0, 0x60, hex(4), hex(4), Shown::AsEncoded},
+    {"DF03", "EF05", 3, 2, 0x98, hex(4), hex(4), Shown::AsEncoded},
     // Read as 4 hex bytes alone, as 3 text bytes with its file: both kept.
-    {"DF03", "EF05", 4, 0x62, hex(4), text(3)},
-    item("DF03", "EF05", 5, 0x63, text(3)), item("DF03", "EF05", 6, 0x64, text(3)),
-    item("DF03", "EF05", 7, 0x65, text(3)), item("DF03", "EF05", 8, 0x66, text(3)),
+    {"DF03", "EF05", 4, 3, 0x62, hex(4), text(3), Shown::AsEncoded},
+    {"DF03", "EF05", 5, 4, 0x63, text(3), text(3), Shown::AsEncoded},
+    {"DF03", "EF05", 6, 5, 0x64, text(3), text(3), Shown::AsEncoded},
+    {"DF03", "EF05", 7, 6, 0x65, text(3), text(3), Shown::AsEncoded},
+    {"DF03", "EF05", 8, 7, 0x66, text(3), text(3), Shown::AsEncoded},
     item("DF03", "EF06", 1, 0x45, text(20)), item("DF03", "EF06", 2, 0x46, text(2)),
     item("DF03", "EF06", 3, 0x47, text(2)), item("DF03", "EF06", 4, 0x48, text(1)),
     item("DF03", "EF06", 5, 0x49, text(1)), item("DF03", "EF06", 6, 0x67, hex(4)),
@@ -91,16 +104,14 @@ const SubItem kDf03Ef06[] = {{"13", text(2)}, {"14", text(1)}, {"15", text(20)},
 const SubItem kDf03Ef19[] = {{"18", text(3)}, {"19", hex(3)}, {"1A", hex(4)}, {"1B", hex(4)},
                              {"1C", hex(4)},  {"1D", text(3)}, {"1E", hex(4)}};
 
-template <std::size_t N>
-constexpr int count(const SubItem (&)[N]) {
-    return static_cast<int>(N);
-}
-
+// The single-item read takes DF01 EF15's record for any number but the simple
+// item 1, DF02 EF15's for numbers up to 4, DF03 EF06's above 7 and DF03
+// EF19's for any number.
 const CompositeItem kCompositeItems[] = {
-    {"DF01", "EF15", 2, 4, 0x40, 52, kDf01Ef15, count(kDf01Ef15)},
-    {"DF02", "EF15", 1, 4, 0x99, 16, kDf02Ef15, count(kDf02Ef15)},
-    {"DF03", "EF06", 8, 10, 0x4A, 97, kDf03Ef06, count(kDf03Ef06)},
-    {"DF03", "EF19", 1, 4, 0x79, 39, kDf03Ef19, count(kDf03Ef19)},
+    {"DF01", "EF15", 2, 4, INT_MIN, INT_MAX, 0x40, 52, kDf01Ef15, count(kDf01Ef15)},
+    {"DF02", "EF15", 1, 4, INT_MIN, 4, 0x99, 16, kDf02Ef15, count(kDf02Ef15)},
+    {"DF03", "EF06", 8, 10, 8, INT_MAX, 0x4A, 97, kDf03Ef06, count(kDf03Ef06)},
+    {"DF03", "EF19", 1, 4, INT_MIN, INT_MAX, 0x79, 39, kDf03Ef19, count(kDf03Ef19)},
 };
 
 const Layout kDf02Ef07[] = {text(7), hex(4), hex(4), text(70)};
@@ -109,115 +120,151 @@ const Layout kDf04Ef08[] = {hex(2), text(1), hex(6), hex(7), hex(4), hex(4), hex
 const Layout kDf04Ef15[] = {hex(2), text(1)};
 
 const RecordFile kRecordFiles[] = {
-    {"DF02", "EF07", 85, kDf02Ef07, 4, 4},
-    {"DF02", "EF16", 18, kDf02Ef16, 5, 4},
-    {"DF04", "EF08", 28, kDf04Ef08, 7, 10},
-    {"DF04", "EF15", 3, kDf04Ef15, 2, 8},
+    {"DF02", "EF07", 85, kDf02Ef07, count(kDf02Ef07), 4},
+    {"DF02", "EF16", 18, kDf02Ef16, count(kDf02Ef16), 4},
+    {"DF04", "EF08", 28, kDf04Ef08, count(kDf04Ef08), 10},
+    {"DF04", "EF15", 3, kDf04Ef15, count(kDf04Ef15), 8},
+};
+
+constexpr WriteKey kNoKey{0, 0, 0, nullptr};
+
+constexpr CardFile ownKey(const char* df, const char* ef, std::uint8_t p1, std::uint8_t p2, std::uint8_t cardKey,
+                          const char* label) {
+    return {df, ef, Writing::OwnKey, {p1, p2, cardKey, label}, nullptr};
+}
+constexpr CardFile underDirectoryKey(const char* ef) { return {"DDF1", ef, Writing::DirectoryKey, kNoKey, nullptr}; }
+
+const CardFile kFiles[] = {
+    underDirectoryKey("EF05"),
+    underDirectoryKey("EF06"),
+
+    ownKey("DF01", "EF05", 0x48, 0x42, 0x83, "UK1DF01"),
+    ownKey("DF01", "EF06", 0x47, 0x25, 0x86, "UK4DF01"),
+    ownKey("DF01", "EF07", 0x48, 0x43, 0x84, "UK2DF01"),
+    ownKey("DF01", "EF08", 0x47, 0x24, 0x85, "UK3DF01"),
+    ownKey("DF01", "EF09", 0x48, 0x43, 0x84, "UK2DF01"),
+    ownKey("DF01", "EF0A", 0x48, 0x44, 0x87, "UK5DF01"),
+    ownKey("DF01", "EF15", 0x47, 0x2F, 0x89, "UK6DF01"),
+
+    {"DF02", "EF05", Writing::Refused, kNoKey, text::kFileNotSupported},  // no items either
+    ownKey("DF02", "EF06", 0x48, 0x45, 0x84, "UK2DF02"),
+    ownKey("DF02", "EF07", 0x48, 0x46, 0x85, "UK3DF02"),
+    ownKey("DF02", "EF09", 0x47, 0x27, 0x86, "UK4DF02"),
+    ownKey("DF02", "EF15", 0x47, 0x28, 0x87, "UK5DF02"),
+    ownKey("DF02", "EF16", 0x47, 0x36, 0x89, "UK6DF02"),
+
+    ownKey("DF03", "EF05", 0x48, 0x47, 0x86, "UK1DF03"),
+    ownKey("DF03", "EF06", 0x47, 0x29, 0x87, "UK2DF03"),
+    ownKey("DF03", "EF07", 0x48, 0x48, 0x88, "UK3DF03"),
+    ownKey("DF03", "EF15", 0x47, 0x37, 0x89, "UK4DF03"),
+    ownKey("DF03", "EF16", 0x47, 0x38, 0x8A, "UK5DF03"),
+    ownKey("DF03", "EF17", 0x47, 0x39, 0x8B, "UK6DF03"),
+    ownKey("DF03", "EF18", 0x47, 0x3A, 0x8C, "UK7DF03"),
+    ownKey("DF03", "EF19", 0x47, 0x3B, 0x8D, "UK8DF03"),
+
+    ownKey("DF04", "EF05", 0x48, 0x49, 0x85, "UK1DF04"),
+    ownKey("DF04", "EF06", 0x47, 0x2A, 0x86, "UK2DF04"),
+    {"DF04", "EF08", Writing::Not, kNoKey, nullptr},
+    ownKey("DF04", "EF15", 0x47, 0x2A, 0x86, "UK2DF04"),
+};
+
+const Directory kDirectories[] = {
+    {"DDF1", {0x48, 0x12, 0x04, "UKSSSE"}, text::kNoSuchEf},
+    {"DF01", kNoKey, text::kNoSuchEf},
+    {"DF02", kNoKey, text::kNoSuchEf},
+    {"DF03", kNoKey, text::kBadParameters},
+    {"DF04", kNoKey, text::kBadParameters},
 };
 
 bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
-
-// A file select is accepted when the answer starts with 90.
-bool selectElementaryFile(const char* ef) {
-    Answer a = sendApdu(kUserSlot, selectCommand(ef));
-    return a.result >= 2 && a.bytes[0] == 0x90;
-}
-
-bool readRecord(const std::vector<std::uint8_t>& command, Answer& a) {
-    a = sendApdu(kUserSlot, command);
-    return a.result >= 0 && a.ok();
-}
-
-std::string render(const std::string& field, Encoding encoding, bool upper) {
-    return encoding == Encoding::Text ? untilZero(field) : hexText(field.data(), field.size(), upper);
+bool inFile(const char* df, const char* ef, const char* wantDf, const char* wantEf) {
+    return same(df, wantDf) && same(ef, wantEf);
 }
 
 }  // namespace
 
-const SimpleItem* simpleItemsBegin() { return std::begin(kSimpleItems); }
-const SimpleItem* simpleItemsEnd() { return std::end(kSimpleItems); }
+const std::uint8_t kDdf1Name[kDdf1NameLength] = {0x73, 0x78, 0x31, 0x2E, 0x73, 0x68, 0x2E, 0xC9,
+                                                 0xE7, 0xBB, 0xE1, 0xB1, 0xA3, 0xD5, 0xCF};
+
+const char* directoryName(const char* name) { return same(name, "MF") ? "DDF1" : name; }
+
+const Directory* findDirectory(const char* name) {
+    for (const Directory& d : kDirectories)
+        if (same(d.name, directoryName(name))) return &d;
+    return nullptr;
+}
+
+const CardFile* findFile(const char* df, const char* ef) {
+    for (const CardFile& f : kFiles)
+        if (inFile(f.df, f.ef, df, ef)) return &f;
+    return nullptr;
+}
 
 const SimpleItem* findSimpleItem(const char* df, const char* ef, int n) {
     for (const SimpleItem& i : kSimpleItems)
-        if (same(i.df, df) && same(i.ef, ef) && i.item == n) return &i;
+        if (n != 0 && i.item == n && inFile(i.df, i.ef, df, ef)) return &i;
+    return nullptr;
+}
+
+const SimpleItem& mapItem(const char* df, const char* ef, int n) {
+    const SimpleItem* i = findSimpleItem(df, ef, n);
+    if (i == nullptr) throw std::logic_error("the card map lacks an item");
+    return *i;
+}
+
+const SimpleItem* findWritableItem(const char* df, const char* ef, int n) {
+    for (const SimpleItem& i : kSimpleItems)
+        if (n != 0 && i.writeItem == n && inFile(i.df, i.ef, df, ef)) return &i;
     return nullptr;
 }
 
 const CompositeItem* findCompositeItem(const char* df, const char* ef, int n) {
     for (const CompositeItem& c : kCompositeItems)
-        if (same(c.df, df) && same(c.ef, ef) && n >= c.firstItem && n <= c.lastItem) return &c;
+        if (inFile(c.df, c.ef, df, ef) && n >= c.firstItem && n <= c.lastItem) return &c;
+    return nullptr;
+}
+
+const CompositeItem* findComposite(const char* df, const char* ef) {
+    for (const CompositeItem& c : kCompositeItems)
+        if (inFile(c.df, c.ef, df, ef)) return &c;
     return nullptr;
 }
 
 const RecordFile* findRecordFile(const char* df, const char* ef) {
     for (const RecordFile& r : kRecordFiles)
-        if (same(r.df, df) && same(r.ef, ef)) return &r;
+        if (inFile(r.df, r.ef, df, ef)) return &r;
     return nullptr;
 }
 
-std::string compositeElementName(std::uint8_t tag, const char* code) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(tag));
-    std::string name = std::string("C") + digits;
-    name.resize(3, '0');
-    return name + std::string(code, 2);
+ItemChoice chooseSingleItem(const char* df, const char* ef, int number) {
+    ItemChoice c;
+    c.number = number;
+    if ((c.simple = findSimpleItem(df, ef, number))) return c;
+    for (const CompositeItem& composite : kCompositeItems)
+        if (inFile(composite.df, composite.ef, df, ef) && number >= composite.singleFirst &&
+            number <= composite.singleLast)
+            c.composite = &composite;
+    if (!c.composite) c.rows = findRecordFile(df, ef);
+    return c;
 }
 
-int SelectFile(const char* name) {
-    Answer a = sendApdu(kUserSlot, selectCommand(name));
-    if (a.result < 2) return 1;
-    if (same(name, "DDF1")) return 0;
-    return (a.bytes[0] == 0x61 || a.bytes[0] == 0x90) ? 0 : 1;
+std::vector<ItemChoice> wholeFileOrder(const char* df, const char* ef) {
+    std::vector<ItemChoice> order;
+    for (const SimpleItem& i : kSimpleItems)
+        if (i.item != 0 && inFile(i.df, i.ef, df, ef)) order.push_back({i.item, &i, nullptr, nullptr});
+    for (const CompositeItem& c : kCompositeItems)
+        if (inFile(c.df, c.ef, df, ef))
+            for (int n = c.firstItem; n <= c.lastItem; ++n) order.push_back({n, nullptr, &c, nullptr});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ItemChoice& a, const ItemChoice& b) { return a.number < b.number; });
+    if (const RecordFile* r = findRecordFile(df, ef))
+        for (int row = 1; row <= r->rowsRead; ++row) order.push_back({row, nullptr, nullptr, r});
+    return order;
 }
 
-int ReadItem(const char* ef, std::uint8_t tag, int length, Encoding encoding, std::string& out) {
-    if (!selectElementaryFile(ef)) return 1;
-    Answer a;
-    if (!readRecord(readRecordByTag(tag, static_cast<std::uint8_t>(length + 2)), a)) return 1;
-    // Tag and length bytes first, then the value.
-    std::string value = encoding == Encoding::Text ? slice(untilZero(a.data()), 2) : slice(a.dataHex(true), 4);
-    out = value;
-    return 0;
-}
-
-int ReadCompositeItem(const char* ef, std::uint8_t tag, int totalLength, const SubItem* subItems, int count,
-                      std::string& out) {
-    if (!selectElementaryFile(ef)) return 1;
-    Answer a;
-    if (!readRecord(readRecordByTag(tag, static_cast<std::uint8_t>(totalLength + 2)), a)) return 1;
-    std::string record = a.data();
-    std::string elements;
-    std::size_t at = 2;  // past the outer tag and length
-    for (int i = 0; i < count; ++i) {
-        const SubItem& s = subItems[i];
-        std::string field = slice(record, at + 2, s.layout.length);  // past the sub-item's tag and length
-        std::string name = compositeElementName(tag, s.code);
-        elements += "<" + name + ">" + render(field, s.layout.encoding, true) + "</" + name + ">";
-        at += s.layout.length + 2u;
-    }
-    out += elements;
-    return 0;
-}
-
-int ReadRow(const char* ef, int record, int recordLength, const Layout* fields, int count, std::string& out) {
-    if (!selectElementaryFile(ef)) return 1;
-    Answer a;
-    if (!readRecord(readRecordByNumber(static_cast<std::uint8_t>(record), static_cast<std::uint8_t>(recordLength)),
-                    a))
-        return 1;
-    std::string row = a.data();
-    std::string r = std::to_string(record);
-    std::string elements = "<ROW" + r + ">";
-    std::size_t at = 0;
-    for (int i = 0; i < count; ++i) {
-        char ff[12];
-        std::snprintf(ff, sizeof ff, "%02d", i + 1);
-        std::string field = slice(row, at, fields[i].length);
-        elements += std::string("<C") + ff + ">" + render(field, fields[i].encoding, false) + "</C" + ff + ">";
-        at += fields[i].length;
-    }
-    out += elements + "</ROW" + r + ">";
-    return 0;
+MapTables mapTables() {
+    return {kSimpleItems,  count(kSimpleItems), kCompositeItems, count(kCompositeItems),
+            kRecordFiles,  count(kRecordFiles), kFiles,          count(kFiles)};
 }
 
 }  // namespace trelda

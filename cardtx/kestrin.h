@@ -5,6 +5,7 @@
 // integers come first, then input texts, the output buffer last.
 #pragma once
 
+#include "cardtx/results.h"
 #include "cardtx/session.h"
 #include "platform/system.h"
 
@@ -15,9 +16,6 @@
 #endif
 
 namespace trelda::kestrin {
-
-// Returned when the library or the entry cannot be found.
-constexpr int kUnavailable = -5;
 
 // iType: 1 contact, 2 contactless, 3 search contact first, 4 search
 // contactless first. iAuthType: 1 PIN verification, 2 key authentication.
@@ -72,12 +70,13 @@ private:
     platform::LoadedLibrary library_;
 };
 
-// Loads the library, calls the entry and releases the library again.
+// Loads the library, calls the entry and releases the library again;
+// kKestrinUnavailable when the library or the entry cannot be found.
 template <typename Fn, typename... Args>
 int call(const Entry<Fn>& entry, Args... args) {
     Library library;
     Fn fn = library.find(entry);
-    return fn ? fn(args...) : kUnavailable;
+    return fn ? fn(args...) : kKestrinUnavailable;
 }
 
 }  // namespace trelda::kestrin

@@ -13,12 +13,19 @@ struct ModulePaths {
     std::string kestrin;
     std::string encryptorBase;
 
-    ModulePaths() {
-        std::string self = platform::modulePathOf(reinterpret_cast<const void*>(&kestrinPath));
-        std::size_t cut = self.find_last_of(platform::kPathSeparator);
-        dir = cut == std::string::npos ? std::string() : self.substr(0, cut);
-        kestrin = dir + platform::kPathSeparator + platform::sharedLibraryFileName("Kestrin");
-        encryptorBase = kestrin;
+    ModulePaths() noexcept {
+        try {
+            std::string self = platform::modulePathOf(reinterpret_cast<const void*>(&kestrinPath));
+            std::size_t cut = self.find_last_of(platform::kPathSeparator);
+            dir = cut == std::string::npos ? std::string() : self.substr(0, cut);
+            kestrin = dir + platform::kPathSeparator + platform::sharedLibraryFileName("Kestrin");
+            encryptorBase = kestrin;
+        } catch (...) {
+            // Loading goes on without the paths: the outside libraries are then not found.
+            dir.clear();
+            kestrin.clear();
+            encryptorBase.clear();
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "cardtx/apdu.h"
 #include "cardtx/session.h"
+#include "cardtx/status_words.h"
 #include "reader/vomek.h"
 
 namespace trelda {
@@ -11,8 +12,6 @@ namespace {
 
 const std::vector<std::uint8_t> kPsamSelectDf01{0x00, 0xA4, 0x00, 0x00, 0x02, 0xDF, 0x01};
 const std::uint8_t kFixedBlock[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
-
-bool sw1Is(const Answer& a, std::uint8_t sw1) { return a.result >= 2 && a.sw1() == sw1; }
 
 }  // namespace
 
@@ -28,10 +27,12 @@ std::vector<std::uint8_t> diversificationData() {
     return d;
 }
 
+bool selectPsamDf01() { return accepted(sendApdu(kPsamSlot, kPsamSelectDf01), Expect::DoneOrMore); }
+
 int GetCardChallenge() {
     Answer a = sendApdu(kUserSlot, {0x00, 0x84, 0x00, 0x00, 0x08});
     // The eight challenge bytes must be there, not just the status words.
-    if (!sw1Is(a, 0x90) || a.length() < 10) return 1;
+    if (!accepted(a, Expect::Done) || a.length() < 10) return 1;
     std::memcpy(session().cardChallenge, a.bytes, 8);
     return 0;
 }
@@ -43,26 +44,24 @@ int AuthenticateWithPsam(const KeyReference& key) {
     std::uint8_t atr[256];
     ICC_Reader_pre_PowerOn(session().readerHandle, kPsamSlot, atr);
 
-    Answer a = sendApdu(kPsamSlot, kPsamSelectDf01);
-    if (!sw1Is(a, 0x90) && !sw1Is(a, 0x61)) return -1;
+    if (!selectPsamDf01()) return -1;
 
     std::vector<std::uint8_t> diversify{0xBF, 0xDE, key.psamP1, key.psamP2, 0x18};
     std::vector<std::uint8_t> data = diversificationData();
     diversify.insert(diversify.end(), data.begin(), data.end());
-    if (!sw1Is(sendApdu(kPsamSlot, diversify), 0x90)) return -1;
+    if (!accepted(sendApdu(kPsamSlot, diversify), Expect::Done)) return -1;
 
     std::vector<std::uint8_t> encrypt{0x80, 0xFA, 0x00, 0x00, 0x08};
     encrypt.insert(encrypt.end(), kFixedBlock, kFixedBlock + 8);
-    if (!sw1Is(sendApdu(kPsamSlot, encrypt), 0x61)) return -1;
+    if (!accepted(sendApdu(kPsamSlot, encrypt), Expect::MoreWaiting)) return -1;
 
     Answer cryptogram = sendApdu(kPsamSlot, {0x00, 0xC0, 0x00, 0x00, 0x08});
-    if (!sw1Is(cryptogram, 0x90) || cryptogram.length() < 10) return -1;
+    if (!accepted(cryptogram, Expect::Done) || cryptogram.length() < 10) return -1;
 
     std::vector<std::uint8_t> authenticate{0x00, 0x82, 0x00, key.cardKeyId, 0x10};
     authenticate.insert(authenticate.end(), cryptogram.bytes, cryptogram.bytes + 8);
     authenticate.insert(authenticate.end(), kFixedBlock, kFixedBlock + 8);
-    Answer card = sendApdu(kUserSlot, authenticate);
-    return (card.result >= 2 && card.bytes[0] == 0x90) ? 0 : -1;
+    return accepted(sendApdu(kUserSlot, authenticate), Expect::Accepted) ? 0 : -1;
 }
 
 }  // namespace trelda

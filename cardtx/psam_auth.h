@@ -12,6 +12,9 @@ struct KeyReference {
     std::uint8_t psamP1, psamP2, cardKeyId;
 };
 
+// Selects DF01 in the PSAM, where its keys are; true when it answered 90 or 61.
+bool selectPsamDf01();
+
 // GET CHALLENGE on the user card; 0 and cardChallenge set, or 1 and
 // cardChallenge unchanged.
 int GetCardChallenge();

@@ -4,6 +4,7 @@
 
 #include "cardtx/apdu.h"
 #include "cardtx/hexconv.h"
+#include "cardtx/status_words.h"
 #include "cardtx/tagged_text.h"
 
 namespace trelda {
@@ -11,15 +12,13 @@ namespace {
 
 // Item records are selected with P1 02, composite and fixed records with 00.
 bool selectForWrite(const char* file, std::uint8_t p1) {
-    Answer a = sendApdu(kUserSlot, selectCommand(file, p1));
-    return a.result >= 2 && a.bytes[0] == 0x90;
+    return accepted(sendApdu(kUserSlot, selectCommand(file, p1)), Expect::Accepted);
 }
 
 bool updateRecord(std::uint8_t record, const std::string& data) {
     std::vector<std::uint8_t> apdu{0x00, 0xDC, record, 0x04, static_cast<std::uint8_t>(data.size())};
     apdu.insert(apdu.end(), data.begin(), data.end());
-    Answer a = sendApdu(kUserSlot, apdu);
-    return a.result >= 2 && a.sw1() == 0x90;
+    return accepted(sendApdu(kUserSlot, apdu), Expect::Done);
 }
 
 std::string tlv(std::uint8_t tag, const std::string& value) {
@@ -47,27 +46,27 @@ std::string storedValue(const std::string& value, const Layout& layout) {
     return bytes;
 }
 
-int WriteItemRecords(const char* file, const WritableItem* items, int itemCount, const std::string& itemsText) {
+int WriteItemRecords(const CardFile& file, const std::string& itemsText) {
     std::size_t pos = 0;
     int number = 0;
     std::string value;
     while (nextItem(itemsText, pos, number, value)) {
-        if (!selectForWrite(file, 0x02)) return 1;
-        // Numbers outside the file's table are refused, not guessed at.
-        const WritableItem* item = findWritableItem(items, itemCount, number);
-        if (item == nullptr || item->tag == 0) return 1;
-        if (!updateRecord(static_cast<std::uint8_t>(number), tlv(item->tag, storedValue(value, item->layout))))
+        if (!selectForWrite(file.ef, 0x02)) return 1;
+        // Numbers outside the file's items are refused, not guessed at.
+        const SimpleItem* item = findWritableItem(file.df, file.ef, number);
+        if (item == nullptr) return 1;
+        if (!updateRecord(static_cast<std::uint8_t>(number), tlv(item->tag, storedValue(value, item->single))))
             return 1;
     }
     return 0;
 }
 
-int WriteCompositeRecord(const char* file, int recordNumber, int compositeLength, const SubItem* subItems,
-                         int subItemCount, const std::string& subItemsText, std::uint8_t compositeTag) {
+int WriteCompositeRecord(const char* ef, int recordNumber, const CompositeItem& composite,
+                         const std::string& subItemsText) {
     std::string record;
     std::size_t pos = 0;
-    for (int i = 0; i < subItemCount; ++i) {
-        const SubItem& s = subItems[i];
+    for (int i = 0; i < composite.subItemCount; ++i) {
+        const SubItem& s = composite.subItems[i];
         std::uint8_t tag = static_cast<std::uint8_t>(HexDigitValue(s.code[0]) * 16 + HexDigitValue(s.code[1]));
         std::size_t at = pos;
         std::string element;
@@ -82,29 +81,29 @@ int WriteCompositeRecord(const char* file, int recordNumber, int compositeLength
             record += tlv(tag, std::string(s.layout.length, '\0'));
         }
     }
-    if (!selectForWrite(file, 0x00)) return 1;
-    record.resize(static_cast<std::size_t>(compositeLength), '\0');
-    return updateRecord(static_cast<std::uint8_t>(recordNumber), tlv(compositeTag, record)) ? 0 : 1;
+    if (!selectForWrite(ef, 0x00)) return 1;
+    record.resize(composite.totalLength, '\0');
+    return updateRecord(static_cast<std::uint8_t>(recordNumber), tlv(composite.tag, record)) ? 0 : 1;
 }
 
-int WriteFixedRecord(const char* file, int recordLength, const WritableItem* items, int itemCount,
-                     const std::string& itemsText) {
+int WriteFixedRecord(const char* ef, const RecordFile& file, const std::string& itemsText) {
     std::string record;
     std::size_t pos = 0;
-    for (int i = 1; i <= itemCount; ++i) {
-        const WritableItem* item = findWritableItem(items, itemCount, i);
+    // The record's fields are its items 1, 2, ...
+    for (int i = 1; i <= file.fieldCount; ++i) {
+        const Layout& field = file.fields[i - 1];
         std::size_t at = pos;
         int number = 0;
         std::string value;
         if (nextItem(itemsText, at, number, value) && number == i) {
-            record += storedValue(value, item->layout);
+            record += storedValue(value, field);
             pos = at;
         } else {
-            record += std::string(item->layout.length, '\0');
+            record += std::string(field.length, '\0');
         }
     }
-    if (!selectForWrite(file, 0x00)) return 1;
-    record.resize(static_cast<std::size_t>(recordLength), '\0');
+    if (!selectForWrite(ef, 0x00)) return 1;
+    record.resize(file.recordLength, '\0');
     return updateRecord(0x01, record) ? 0 : 1;
 }
 

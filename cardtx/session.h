@@ -1,5 +1,6 @@
-// State shared by the transactions of one process. Nothing here is
-// guarded: a process runs one transaction at a time.
+// State shared by the transactions of one process: the open reader and the
+// card that code 1000 powered. Run serialises every transaction, so one
+// transaction at a time reads and writes it.
 #pragma once
 
 #include <string>
@@ -16,18 +17,10 @@ struct SessionState {
 
 SessionState& session();
 
-// Texts the running transaction composes its result in.
-std::string& resultText();
-std::string& scratchText();
-std::string& inputText();
-
 // The library's own directory, and the national interface library in it.
 const std::string& moduleDir();
 const std::string& kestrinPath();
 // A second copy of that path; the encryptor call swaps its file part.
 const std::string& encryptorBasePath();
-
-// Copies text and its terminator into a caller's buffer.
-void putText(char* dst, const std::string& text);
 
 }  // namespace trelda

@@ -1,13 +1,17 @@
 // Power-on and the basic reads: the holder's card, the PSAM, the reader's
-// serial number and the bank card number.
-#include <cstdio>
+// serial number and the bank card number. Tags, lengths and how values are
+// shown come from the card file map; every value is cut at its length there.
+#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <string>
 
 #include "cardtx/apdu.h"
+#include "cardtx/cardmap.h"
 #include "cardtx/hexconv.h"
+#include "cardtx/item_reads.h"
 #include "cardtx/kestrin.h"
 #include "cardtx/session.h"
+#include "cardtx/status_words.h"
 #include "cardtx/texts.h"
 #include "cardtx/transactions.h"
 #include "reader/vomek.h"
@@ -15,207 +19,122 @@
 namespace trelda {
 namespace {
 
-constexpr int kFailed = 1;
-const char* const kFailureEnvelope = "<DATA>99</DATA>";
+// ISO 7816-3 answers to reset hold at most 33 bytes.
+constexpr int kMaxAtrLength = 33;
 
-int failWithCode(char* msg, int code) {
-    std::sprintf(msg, "%d", code);
-    return kFailed;
-}
-
-void begin() {
-    resultText().clear();
-    scratchText().clear();
-    resultText() = "<DATA>";
-}
-
-int finish(char* data) {
-    resultText() += "</DATA>";
-    putText(data, resultText());
-    return 0;
-}
-
-void appendItem(int n, const std::string& value) {
-    char tag[8];
-    std::snprintf(tag, sizeof tag, "C%02d", n);
-    resultText() += std::string("<") + tag + ">" + value + "</" + tag + ">";
-}
-
-// How a fixed read renders its item from the answer.
-enum class Render {
-    Text,      // bytes from offset 2 of the response data, up to the first zero
-    Bytes,     // bytes from offset 2, zero bytes included
-    UpperHex,  // hex digits of the response data from digit 5 on
-    LowerHex,
-};
-
-struct FixedRead {
-    int item;
-    std::uint8_t tag;
-    std::uint8_t le;
-    Render render;
-    std::size_t count;  // characters or digits; npos: all there are
-};
-
-constexpr std::size_t kAll = std::string::npos;
-
-// The card identification data, as code 2004 renders it.
-const FixedRead kCardIdentification[] = {
-    {1, 0x01, 0x12, Render::UpperHex, 32}, {2, 0x02, 0x03, Render::Bytes, 1},   {3, 0x03, 0x06, Render::Text, kAll},
-    {4, 0x04, 0x0E, Render::UpperHex, 24}, {5, 0x05, 0x06, Render::UpperHex, 8}, {6, 0x06, 0x06, Render::UpperHex, 8},
-    {7, 0x07, 0x0B, Render::Text, kAll},
-};
-
-// The holder's basic data, as code 2005 renders it: the sex and ethnic
-// group as the stored bytes, the place of birth in lower-case hex.
-const FixedRead kHolderData[] = {
-    {1, 0x08, 0x14, Render::Text, 18},    {2, 0x09, 0x20, Render::Text, 30}, {3, 0x4E, 0x16, Render::Text, 20},
-    {4, 0x0A, 0x03, Render::Text, 1},     {5, 0x0B, 0x03, Render::Text, 1},  {6, 0x0C, 0x05, Render::LowerHex, 6},
-    {7, 0x0D, 0x06, Render::UpperHex, 8},
-};
-
-std::string rendered(const Answer& a, const FixedRead& r) {
-    switch (r.render) {
-    case Render::Text: return slice(untilZero(a.data()), 2, r.count);
-    case Render::Bytes: return slice(a.data(), 2, r.count);
-    case Render::UpperHex: return slice(a.dataHex(true), 4, r.count);
-    case Render::LowerHex: return slice(a.dataHex(false), 4, r.count);
+// Codes 2004 and 2005: every item of a DDF1 file, as the map shows it. Only
+// a reader error on the first read ends the transaction; a later one gives
+// an empty value.
+int readDdf1File(Call& call, const char* ef) {
+    TextBuilder& data = call.data();
+    data.set("<DATA>");
+    for (const ItemChoice& c : wholeFileOrder("DDF1", ef)) {
+        const SimpleItem& item = *c.simple;
+        Answer a = readItemRecord(item, item.single);
+        if (a.result < 0 && c.number == 1) {
+            data.reset();
+            return call.failWithResult(a.result);
+        }
+        data.element(itemElementName(item.item), itemValue(a, item.single, item.shown));
     }
-    return {};
-}
-
-// Reads each item in turn; only the first read's failure ends the
-// transaction, later ones give an empty value.
-template <std::size_t N>
-int readFixedItems(const FixedRead (&reads)[N], char* data, char* msg) {
-    for (const FixedRead& r : reads) {
-        Answer a = sendApdu(kUserSlot, readRecordByTag(r.tag, r.le));
-        if (a.result < 0 && &r == &reads[0]) return failWithCode(msg, a.result);
-        appendItem(r.item, rendered(a, r));
-    }
-    return finish(data);
-}
-
-bool selectApplication() {
-    Answer a = sendApdu(kUserSlot, selectCommand("DDF1"));
-    return a.result >= 1 && a.bytes[0] == 0x61;
+    data.append("</DATA>");
+    return kOk;
 }
 
 }  // namespace
 
-int powerOnUserCard(char* data, char* msg) {
-    begin();
+int powerOnUserCard(Call& call) {
     std::uint8_t answer[256] = {};
     int n = ICC_Reader_pre_PowerOn(session().readerHandle, kUserSlot, answer);
-    if (n < 0) {
-        putText(data, kFailureEnvelope);
-        return failWithCode(msg, n);
-    }
+    if (n < 0) return call.fail(std::to_string(n));
+    n = std::min(n, kMaxAtrLength);
     SessionState& s = session();
     // A short answer fills what it can; the rest stays zero.
     std::memset(s.atrTail, 0, sizeof s.atrTail);
     int tail = n < 8 ? n : 8;
     std::memcpy(s.atrTail, answer + (n - tail), static_cast<std::size_t>(tail));
-    char atrHex[2 * sizeof answer + 1] = {};
-    BytesToHex(atrHex, answer, n);
-    s.atrHex = atrHex;
+    s.atrHex = hexText(answer, static_cast<std::size_t>(n));
 
     if (!selectApplication()) return kFailed;  // silently, as callers expect
     sendApdu(kUserSlot, selectCommand("EF05"));
-    Answer id = sendApdu(kUserSlot, readRecordByTag(0x01, 0x12));
-    if (!id.ok()) {
-        std::strcpy(msg, text::kCardBlank);
-        return kFailed;
-    }
-    s.cardIdCode = slice(id.dataHex(true), 4, 32);
-    resultText() += s.atrHex;
-    return finish(data);
+    const SimpleItem& id = mapItem("DDF1", "EF05", 1);
+    Answer a = readItemRecord(id, id.single);
+    if (!accepted(a, Expect::Done)) return call.failLeavingData(text::kCardBlank);
+    s.cardIdCode = itemValue(a, id.single);
+    call.data().set("<DATA>").append(s.atrHex).append("</DATA>");
+    return kOk;
 }
 
-int readPsamData(char* data, char* msg) {
-    begin();
+int readPsamData(Call& call) {
     std::uint8_t answer[256] = {};
-    if (ICC_Reader_pre_PowerOn(session().readerHandle, kPsamSlot, answer) < 0) {
-        putText(data, kFailureEnvelope);
-        std::strcpy(msg, text::kInsertPsam);
-        return kFailed;
-    }
-    sendApdu(kPsamSlot, {0x00, 0xA4, 0x00, 0x00, 0x02, 0x00, 0x15});
-    Answer pub = sendApdu(kPsamSlot, {0x00, 0xB0, 0x00, 0x00, 0x0F});
-    if (!pub.ok()) {
-        std::strcpy(msg, text::kPsamBlank);
-        return kFailed;
-    }
-    resultText() += pub.dataHex(true);
-    return finish(data);
+    if (ICC_Reader_pre_PowerOn(session().readerHandle, kPsamSlot, answer) < 0) return call.fail(text::kInsertPsam);
+    sendApdu(kPsamSlot, {0x00, 0xA4, 0x00, 0x00, 0x02, kPsamPublicFile[0], kPsamPublicFile[1]});
+    Answer pub = sendApdu(kPsamSlot, {0x00, 0xB0, 0x00, 0x00, kPsamPublicLength});
+    if (!accepted(pub, Expect::Done)) return call.failLeavingData(text::kPsamBlank);
+    call.data().set("<DATA>").append(slice(pub.dataHex(true), 0, 2 * kPsamPublicLength)).append("</DATA>");
+    return kOk;
 }
 
-int readCardNumber(char* data, char* msg) {
-    begin();
+int readCardNumber(Call& call) {
     std::uint8_t answer[256] = {};
     if (ICC_Reader_PowerOn(session().readerHandle, kUserSlot, answer) <= 0) {
-        std::strcpy(msg, text::kCardResetFailed);
-        putText(data, "Data =<DATA></DATA>");
-        return kFailed;
+        // A failed reset answers with this text in data, as callers expect.
+        call.data().set("Data =<DATA></DATA>");
+        return call.failLeavingData(text::kCardResetFailed);
     }
     if (!selectApplication()) return kFailed;
     sendApdu(kUserSlot, selectCommand("EF05"));
-    Answer a = sendApdu(kUserSlot, readRecordByTag(0x07, 0x0B));
-    if (a.result < 0) return failWithCode(msg, a.result);
-    scratchText().assign(reinterpret_cast<const char*>(a.bytes), static_cast<std::size_t>(a.length()));
-    resultText() += slice(a.data(), 2, 9);
-    return finish(data);
+    const SimpleItem& number = mapItem("DDF1", "EF05", 7);
+    Answer a = readItemRecord(number, number.single);
+    if (a.result < 0) return call.failWithResult(a.result);
+    // The number goes out as stored, zero bytes included.
+    call.data().set("<DATA>").append(itemValue(a, number.single, Shown::StoredBytes)).append("</DATA>");
+    return kOk;
 }
 
-int readSocialSecurityNumber(char* data, char* msg) {
-    begin();
+int readSocialSecurityNumber(Call& call) {
     sendApdu(kUserSlot, selectCommand("DDF1"));
     sendApdu(kUserSlot, selectCommand("EF06"));
-    Answer a = sendApdu(kUserSlot, readRecordByTag(0x08, 0x14));
-    if (a.result < 0) return failWithCode(msg, a.result);
-    resultText() += slice(untilZero(a.data()), 2, 18);
-    return finish(data);
+    const SimpleItem& number = mapItem("DDF1", "EF06", 1);
+    Answer a = readItemRecord(number, number.single);
+    if (a.result < 0) return call.failWithResult(a.result);
+    call.data().set("<DATA>").append(itemValue(a, number.single)).append("</DATA>");
+    return kOk;
 }
 
-int readReaderSerial(char* data, char* msg) {
-    begin();
+int readReaderSerial(Call& call) {
     char serial[30] = {};
-    if (ICC_Reader_GetDeviceSN(session().readerHandle, serial) < 0) {
-        std::strcpy(msg, kFailureEnvelope);
-        return kFailed;
-    }
+    if (ICC_Reader_GetDeviceSN(session().readerHandle, serial) < 0)
+        return call.failLeavingData(kFailureEnvelope);  // the failure envelope goes to msg
     serial[sizeof serial - 1] = '\0';
-    resultText() += std::string("DAZ1") + serial;
-    return finish(data);
+    call.data().set("<DATA>DAZ1").append(serial).append("</DATA>");
+    return kOk;
 }
 
-int readCardIdentification(char* data, char* msg) {
-    begin();
+int readCardIdentification(Call& call) {
     sendApdu(kUserSlot, selectCommand("DDF1"));
     sendApdu(kUserSlot, selectCommand("EF05"));
-    return readFixedItems(kCardIdentification, data, msg);
+    return readDdf1File(call, "EF05");
 }
 
-int readHolderData(char* data, char* msg) {
-    begin();
+int readHolderData(Call& call) {
     sendApdu(kUserSlot, selectCommand("DDF1"));
+    // This transaction selects the holder's file with P1 02, code 2002 with 00.
     sendApdu(kUserSlot, selectCommand("EF06", 0x02));
-    return readFixedItems(kHolderData, data, msg);
+    return readDdf1File(call, "EF06");
 }
 
-int readBankCardNumber(char* data, char* msg) {
+int readBankCardNumber(Call& call) {
     kestrin::Library library;
-    if (!library.loaded()) return kestrin::kUnavailable;
+    if (!library.loaded()) return kKestrinUnavailable;
     char number[50] = {};
     kestrin::ModeOut read = library.find(kestrin::iReadBankNO);
-    // A library without the entry fails like one that refuses.
-    if (read == nullptr || read(1, number) != 0) {
-        std::strcpy(msg, kFailureEnvelope);
-        return kFailed;
-    }
+    // A library without the entry fails like one that refuses; the failure
+    // envelope goes to msg.
+    if (read == nullptr || read(1, number) != 0) return call.failLeavingData(kFailureEnvelope);
     number[sizeof number - 1] = '\0';
-    putText(data, std::string("<DATA><YHKH>") + number + "</YHKH></DATA>");
-    return 0;
+    call.data().set("<DATA><YHKH>").append(number).append("</YHKH></DATA>");
+    return kOk;
 }
 
 }  // namespace trelda

@@ -1,4 +1,5 @@
 // Identify the library, open and close the reader.
+#include "cardtx/results.h"
 #include "cardtx/session.h"
 #include "cardtx/texts.h"
 #include "cardtx/tracelog.h"
@@ -7,32 +8,28 @@
 
 namespace trelda {
 
-int identifyLibrary(char* data, char*) {
-    resultText() = "<DATA>";
+int identifyLibrary(Call& call) {
     WriteLog(text::kIdentifyLogged);
-    resultText() += "QX</DATA>";
-    putText(data, resultText());
-    return 0;
+    call.data().set("<DATA>QX</DATA>");
+    return kOk;
 }
 
-int openReader(char* data, char*) {
-    resultText() = "<DATA>";
+int openReader(Call& call) {
     int handle = ICC_Reader_Open("USB1");
     session().readerHandle = handle;
     if (handle < 0) {
-        putText(data, "<DATA>99</DATA>");
-        return handle;
+        call.data().set(kFailureEnvelope);
+        return handle;  // the reader library's result, passed on
     }
-    putText(data, "<DATA>100</DATA>");
-    return 0;
+    call.data().set(kOpenedEnvelope);
+    return kOk;
 }
 
-int closeReader(char* data, char*) {
-    resultText() = "<DATA>";
+int closeReader(Call& call) {
     ICC_Reader_Close(session().readerHandle);
     session().readerHandle = -1;
-    putText(data, "<DATA>00</DATA>");
-    return 0;
+    call.data().set(kDoneEnvelope);
+    return kOk;
 }
 
 }  // namespace trelda

@@ -1,51 +1,157 @@
 #include "reader/command.h"
 
-#include <vector>
-
+#include "platform/clock.h"
 #include "reader/device.h"
 
 namespace vomek {
+namespace {
 
-Report send(int handle, const Command& command, std::initializer_list<std::uint8_t> params) {
-    std::vector<std::uint8_t> body{command.code};
+constexpr std::uint32_t kFirstFetchDelayMs = 100;
+constexpr std::uint32_t kBusyPollMs = 200;
+// A busy reader is given this long before the exchange is abandoned; PSAM
+// commands can take seconds, a reader busy for a minute is not coming back.
+constexpr std::uint32_t kBusyLimitMs = 60000;
+constexpr std::size_t kMaxBody = 0xFFFF;
+
+}  // namespace
+
+std::vector<std::uint8_t> frameFor(const Command& c, const Params& params, CallOptions options) {
+    if (c.params != kAnyParams && params.size() != static_cast<std::size_t>(c.params)) return {};
+    std::vector<std::uint8_t> body{c.code};
     body.insert(body.end(), params.begin(), params.end());
-    std::uint16_t declared = command.declaredLength ? command.declaredLength : static_cast<std::uint16_t>(body.size());
-    std::vector<std::uint8_t> frame = requestFrameDeclaring(declared, body.data(), body.size());
-    if (command.rule == ReplyRule::NotRead) {
-        Report none{};
-        sendFrame(handle, frame);
-        return none;
+    std::size_t lengthField = body.size();
+    Trailer trailer = c.trailer;
+    if (trailer == Trailer::ClosingXor) {
+        if (options.closingBytes == 0)
+            trailer = Trailer::Check;
+        else
+            lengthField += options.closingBytes;
     }
+    if (c.declared != kBodyLength) lengthField = static_cast<std::size_t>(c.declared);
+    if (lengthField > kMaxBody) return {};
+    return requestFrameDeclaring(static_cast<std::uint16_t>(lengthField), body.data(), body.size(), trailer);
+}
+
+namespace {
+
+int judge(const Command& c, int handle, const Report& reply, Output out, std::size_t* received) {
+    bool headerOk = true;
+    if (c.header == Header::Markers) headerOk = reply[1] == kMarkLast && reply[2] == kReplyMarker;
+    if (c.header == Header::ReplyMarker) headerOk = reply[2] == kReplyMarker;
+    if (!headerOk) return c.headerFail;
+    if (reply[3] != 0) {
+        if (c.status == Status::Result) return reply[3];
+        if (c.status == Status::Fails) return c.statusFail;
+    }
+    std::size_t n = 0;
+    int r = parse(c.data, handle, reply, out, n);
+    if (r != VOMEK_OK) return r;
+    if (received) *received = n;
+    return c.success == Success::DataLength ? static_cast<int>(n) : VOMEK_OK;
+}
+
+}  // namespace
+
+int run(int handle, Cmd id, const Params& params, Output out, CallOptions options) {
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+    const Command& c = command(id);
+    std::vector<std::uint8_t> frame = frameFor(c, params, options);
+    if (frame.empty()) return VOMEK_E_OUT_OF_RANGE;
+    if (c.send == Send::OneReport && frame.size() > platform::kReportSize) return VOMEK_E_OUT_OF_RANGE;
+
+    Report reply{};
+    if (c.send == Send::Frame) {
+        int sent = sendFrame(handle, frame);
+        if (sent != VOMEK_OK) return sent;
+    }
+    switch (c.fetch) {
+    case Fetch::None:
+        if (c.send == Send::OneReport) sendFrame(handle, frame);  // not tested, as nothing is read
+        return VOMEK_OK;
+    case Fetch::AtOnce:
+        if (c.send == Send::OneReport)
+            reply = exchange(handle, frame);
+        else
+            fetchReport(handle, reply);
+        break;
+    case Fetch::Await:
+    case Fetch::Timed: {
+        if (c.send == Send::OneReport) sendFrame(handle, frame);
+        int r = c.fetch == Fetch::Await ? awaitReply(handle, reply) : awaitReplyTimed(handle, reply, options.seconds);
+        if (r != VOMEK_OK) return r;
+        break;
+    }
+    }
+    return judge(c, handle, reply, out, options.received);
+}
+
+Report ask(int handle, Cmd id, const Params& params) {
+    const Command& c = command(id);
+    std::vector<std::uint8_t> frame = frameFor(c, params);
+    if (frame.empty() || frame.size() > platform::kReportSize) return Report{};
     return exchange(handle, frame);
 }
 
-int judge(const Report& reply, const Command& command) {
-    switch (command.rule) {
-    case ReplyRule::NotRead:
-    case ReplyRule::Ignored: return kOk;
-    case ReplyRule::StatusAsResult: return reply[3];
-    case ReplyRule::HeaderThenStatus:
-        if (headerTest(reply, command.headerFail, kOk) != kOk) return command.headerFail;
-        return reply[3];
-    case ReplyRule::HeaderAndStatus: return headerTest(reply, command.headerFail, command.statusFail);
-    case ReplyRule::StatusOnly: return reply[3] != 0 ? command.statusFail : kOk;
+int awaitReply(int handle, Report& reply) {
+    platform::sleepMs(kFirstFetchDelayMs);
+    if (!fetchReport(handle, reply)) return VOMEK_E_TRANSFER;
+    std::uint32_t waited = 0;
+    while (reply[3] == kBusyStatus) {
+        if (waited >= kBusyLimitMs) return VOMEK_E_READER;
+        platform::sleepMs(kBusyPollMs);
+        waited += kBusyPollMs;
+        // A failed re-fetch keeps the busy status and we poll again.
+        Report again;
+        if (fetchReport(handle, again)) reply = again;
     }
-    return kBadReply;
+    return VOMEK_OK;
 }
 
-int run(int handle, const Command& command, std::initializer_list<std::uint8_t> params) {
-    if (checkHandle(handle) != kOk) return kBadHandle;
-    return judge(send(handle, command, params), command);
+int awaitReplyTimed(int handle, Report& reply, std::uint8_t seconds) {
+    platform::sleepMs(kFirstFetchDelayMs);
+    if (!fetchReport(handle, reply)) return VOMEK_E_TRANSFER;
+    int budget = seconds * 1000;
+    while (reply[3] == kBusyStatus) {
+        platform::sleepMs(kBusyPollMs);
+        Report again;
+        if (fetchReport(handle, again)) reply = again;
+        // A reply that arrived with the last fetch is taken, not thrown away.
+        if (budget <= 0 && reply[3] == kBusyStatus) {
+            cancelInput(handle, kCancelAfterTimedWait);
+            return VOMEK_E_READER;
+        }
+        budget -= static_cast<int>(kBusyPollMs);
+    }
+    return VOMEK_OK;
 }
 
-int readInformation(int handle, std::uint8_t code, std::uint8_t* out, std::size_t capacity) {
-    if (checkHandle(handle) != kOk) return kBadHandle;
-    if (out == nullptr) return kOutOfRange;
-    Report first = exchange(handle, requestFrame({code}));
-    if (first[2] != kReplyMarker || first[3] != 0) return kBadReply;
-    int length = 0;
-    int r = collectReply(handle, first, out, capacity, length);
-    return r != kOk ? r : length;
+namespace {
+
+// The rest of ReadReply once the reader is no longer busy.
+int takeLongData(int handle, const Report& first, std::uint8_t* out, std::size_t capacity, int& length) {
+    if (first[3] != 0) return VOMEK_E_READER;
+    std::size_t n = 0;
+    int r = parseLong(handle, first, Output(out, capacity), n);
+    if (r == VOMEK_OK) length = static_cast<int>(n);
+    return r;
 }
+
+}  // namespace
+
+int readReply(int handle, std::uint8_t* out, std::size_t capacity, int& length) {
+    Report first;
+    int r = awaitReply(handle, first);
+    return r != VOMEK_OK ? r : takeLongData(handle, first, out, capacity, length);
+}
+
+int readReplyTimed(int handle, std::uint8_t* out, std::size_t capacity, int& length, std::uint8_t seconds) {
+    Report first;
+    int r = awaitReplyTimed(handle, first, seconds);
+    return r != VOMEK_OK ? r : takeLongData(handle, first, out, capacity, length);
+}
+
+int cancelInput(int handle, std::uint8_t reason) { return run(handle, Cmd::CancelInput, {reason}); }
+
+int switchField(int handle, std::uint8_t mode) { return run(handle, Cmd::RfControl, {mode}); }
 
 }  // namespace vomek

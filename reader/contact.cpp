@@ -1,11 +1,14 @@
 // Contact cards and SAM slots: power on and off, APDU exchange, PPS, slot
 // information.
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "platform/clock.h"
+#include "reader/boundary.h"
 #include "reader/command.h"
 #include "reader/device.h"
+#include "reader/hextext.h"
 #include "reader/vomek.h"
 
 namespace vomek {
@@ -22,7 +25,8 @@ const Slot kSlots[] = {
     {0x01, 0x0C, 0x0C, true},  // user card
     {0x02, 0x11, 0x91, true},  // second card slot
     {0x11, 0x0D, 0x8D, true},  {0x12, 0x0E, 0x8E, true},  {0x13, 0x0F, 0x8F, true},  {0x14, 0x10, 0x90, true},
-    {0x15, 0x12, 0x92, false}, {0x16, 0x13, 0x93, false}, {0x17, 0x14, 0x94, false}, {0x18, 0x15, 0x00, false},
+    {0x15, 0x12, 0x92, false}, {0x16, 0x13, 0x93, false}, {0x17, 0x14, 0x94, false},
+    {0x18, 0x15, 0x00, false},  // SAM 8 has no code for the power-on that keeps the field
 };
 
 // Slots outside the table leave the slot code 0.
@@ -31,94 +35,148 @@ const Slot* findSlot(int slot) {
         if (s.caller == (slot & 0xFF)) return &s;
     return nullptr;
 }
-std::uint8_t slotCode(int slot) { return findSlot(slot) ? findSlot(slot)->code : 0; }
+std::uint8_t slotCode(int slot) {
+    const Slot* s = findSlot(slot);
+    return s ? s->code : 0;
+}
 
-enum class PowerOn { Cold, ColdKeepField, Hot };
+enum class PowerOn { Cold, ColdKeepField, Warm };
 
-constexpr Command kPowerOff{0x73, ReplyRule::HeaderThenStatus, -1, kReplyStatus, 1};  // declares 1 for its 2 bytes
-constexpr Command kSetSlotParameters{0x7A, ReplyRule::NotRead};
-constexpr Command kSetCpuParameters{0x76, ReplyRule::NotRead};
-constexpr Command kAuto{0x7C, ReplyRule::HeaderThenStatus};
-constexpr Command kBeep{0xB2, ReplyRule::Ignored};
-
-constexpr std::uint8_t kApdu = 0x72;
-constexpr std::uint8_t kLongApdu = 0x78;
+// The byte after the slot code of a power-on: which reset.
+constexpr std::uint8_t kColdReset = 0x13;
+constexpr std::uint8_t kWarmReset = 0x40;
+// The byte between the slot code and the APDU of an exchange.
+constexpr std::uint8_t kApduLead = 0x00;
+// The length field counts code, slot code and that byte besides the APDU.
+constexpr int kMaxApdu = 0xFFFF - 3;
+// Power-on and power-off switch the contactless field off first and give it
+// this long to fall.
 constexpr std::uint32_t kFieldOffBeforePowerOnMs = 70;
 constexpr std::uint32_t kFieldOffBeforePowerOffMs = 60;
-// A card answer: 256 data bytes and the two status bytes.
-constexpr std::size_t kApduAnswerCapacity = 258;
-// An answer to reset arrives in the short form of one report.
-constexpr std::size_t kAtrCapacity = 28;
-constexpr std::size_t kInformationCapacity = 256;
+// A card whose answer ends 61 xx holds xx more bytes for GET RESPONSE.
+constexpr std::uint8_t kMoreData = 0x61;
+constexpr std::size_t kPpsAnswerCapacity = 20;
 
-std::uint8_t automaticPps = 0;
+std::atomic<std::uint8_t> automaticPps{0};
 
-int exchangeApdu(int handle, std::uint8_t code, int slot, int n, const std::uint8_t* apdu, std::uint8_t* out,
-                 std::size_t capacity) {
-    if (checkHandle(handle) != kOk) return kBadHandle;
-    if (n < 0 || n > 0xFFFF - 3 || (n > 0 && apdu == nullptr) || out == nullptr) return kOutOfRange;
-    std::vector<std::uint8_t> body{code, slotCode(slot), 0x00};
-    body.insert(body.end(), apdu, apdu + n);
-    std::vector<std::uint8_t> frame = requestFrame(body.data(), body.size());
-    int r = sendFrame(handle, frame);
-    if (r != kOk) return r;
-    int length = 0;
-    r = readReply(handle, out, capacity, length);
-    return r != kOk ? r : length;
+int exchangeApdu(int handle, Cmd cmd, int slot, int n, const std::uint8_t* apdu, Output out) {
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+    if (n < 0 || n > kMaxApdu || (n > 0 && apdu == nullptr) || out.capacity() == 0) return VOMEK_E_OUT_OF_RANGE;
+    std::vector<std::uint8_t> params{slotCode(slot), kApduLead};
+    params.insert(params.end(), apdu, apdu + n);
+    return run(handle, cmd, params, out);
 }
 
 // Protocol and parameters selection after a reset, from TA1 of the answer.
-// Returns -1 when the card refuses the speed, 0 otherwise.
+// VOMEK_E_PPS_REFUSED when the card refuses the speed, VOMEK_OK otherwise.
 int selectProtocolParameters(int handle, int slot, const std::uint8_t* atr, int n) {
-    if (n < 3) return 0;
+    if (n < 3) return VOMEK_OK;
     std::uint8_t t0 = atr[1];
-    if ((t0 & 0x0F) == 0 || !(t0 & 0x10)) return 0;
+    if ((t0 & 0x0F) == 0 || !(t0 & 0x10)) return VOMEK_OK;
     std::uint8_t ta1 = atr[2];
     const std::uint8_t request[4] = {0xFF, 0x10, ta1, static_cast<std::uint8_t>(ta1 ^ 0xEF)};
-    std::uint8_t response[20] = {};
-    auto setSlotParameters = [&] { send(handle, kSetSlotParameters, {slotCode(slot), 0x00, ta1}); };
+    std::uint8_t response[kPpsAnswerCapacity] = {};
+    auto sendPps = [&] { exchangeApdu(handle, Cmd::Apdu, slot, 4, request, Output(response, sizeof response)); };
+    auto setSlotParameters = [&] { run(handle, Cmd::SetSlotParameters, {slotCode(slot), 0x00, ta1}); };
 
     if (t0 & 0x80) {
         int td1At = 3 + ((t0 & 0x20) ? 1 : 0) + ((t0 & 0x40) ? 1 : 0);
-        if (td1At >= n) return 0;
+        if (td1At >= n) return VOMEK_OK;
         std::uint8_t td1 = atr[td1At];
         if (td1 & 0x10) {
             // Specific mode: the card fixed its parameters.
-            if (td1At + 1 >= n) return 0;
+            if (td1At + 1 >= n) return VOMEK_OK;
             std::uint8_t ta2 = atr[td1At + 1];
             if (!(ta2 & 0x10) && ((ta1 >> 4) == 0x1 || (ta1 >> 4) == 0x9)) setSlotParameters();
-            return 0;
+            return VOMEK_OK;
         }
-        exchangeApdu(handle, kApdu, slot, 4, request, response, sizeof response);
+        // The card's answer to the request is not judged here.
+        sendPps();
         setSlotParameters();
-        return 0;
+        return VOMEK_OK;
     }
-    exchangeApdu(handle, kApdu, slot, 4, request, response, sizeof response);
+    sendPps();
     std::uint8_t di = ta1 & 0x0F;
     bool demanding = di == 2 || di == 3 || di == 4 || di == 8;
-    if (demanding && response[0] != 0xFF && (response[1] & 0x0F) != 0) return -1;
+    if (demanding && response[0] != 0xFF && (response[1] & 0x0F) != 0) return VOMEK_E_PPS_REFUSED;
     setSlotParameters();
-    return 0;
+    return VOMEK_OK;
 }
 
 int powerOn(int handle, int slot, std::uint8_t* atr, PowerOn kind) {
-    if (checkHandle(handle) != kOk) return kBadHandle;
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
     if (kind != PowerOn::ColdKeepField) {
-        PICC_Reader_RFControl(handle, 0);
+        switchField(handle, kFieldOff);
         platform::sleepMs(kFieldOffBeforePowerOnMs);
     }
     const Slot* s = findSlot(slot);
     std::uint8_t code = s ? (kind == PowerOn::ColdKeepField ? s->rawCode : s->code) : 0;
-    Report reply = exchange(handle, requestFrame({kind == PowerOn::Hot ? std::uint8_t{0x75} : std::uint8_t{0x74}, code,
-                                                  kind == PowerOn::Hot ? std::uint8_t{0x40} : std::uint8_t{0x13}}));
-    if (reply[3] != 0) return -4;
-    int n = reply[4];
-    if (static_cast<std::size_t>(n) > kAtrCapacity) return kBadReply;
-    std::uint8_t local[kAtrCapacity];
-    std::memcpy(local, reply.data() + 5, static_cast<std::size_t>(n));
-    if (atr != nullptr && n > 0) std::memcpy(atr, local, static_cast<std::size_t>(n));
-    if (automaticPps != 0 && selectProtocolParameters(handle, slot, local, n) == -1) return -1;
+    Cmd cmd = kind == PowerOn::Warm ? Cmd::WarmPowerOn : kind == PowerOn::Cold ? Cmd::ColdPowerOn : Cmd::ColdPowerOnKeepField;
+    std::uint8_t answer[VOMEK_ATR_MAX];
+    int n = run(handle, cmd, {code, kind == PowerOn::Warm ? kWarmReset : kColdReset}, Output(answer, sizeof answer));
+    if (n < 0) return n;
+    if (atr != nullptr && n > 0) std::memcpy(atr, answer, static_cast<std::size_t>(n));
+    if (automaticPps != 0 && selectProtocolParameters(handle, slot, answer, n) == VOMEK_E_PPS_REFUSED)
+        return VOMEK_E_PPS_REFUSED;
     return n;
+}
+
+// Warm reset first; a cold one when that gives no answer.
+int powerOnEither(int handle, int slot, std::uint8_t* atr) {
+    int r = powerOn(handle, slot, atr, PowerOn::Warm);
+    return r > 0 ? r : powerOn(handle, slot, atr, PowerOn::Cold);
+}
+
+int powerOnHex(int handle, int slot, char* text) {
+    std::uint8_t atr[VOMEK_ATR_MAX];
+    int r = powerOnEither(handle, slot, atr);
+    if (r > 0 && text != nullptr) writeHex(atr, static_cast<std::size_t>(r), text);
+    return r;
+}
+
+int slotStatus(int handle, int slot) {
+    std::uint8_t atr[VOMEK_ATR_MAX];
+    return powerOn(handle, slot, atr, PowerOn::Cold) < 0 ? VOMEK_E_SLOT_NOT_POWERED : VOMEK_OK;
+}
+
+int powerOff(int handle, int slot) {
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+    switchField(handle, kFieldOff);
+    platform::sleepMs(kFieldOffBeforePowerOffMs);
+    return run(handle, Cmd::PowerOff, {slotCode(slot)});
+}
+
+int exchangeHex(int handle, int slot, const char* apduText, char* responseText) {
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+    if (apduText == nullptr || responseText == nullptr) return VOMEK_E_OUT_OF_RANGE;
+    std::size_t chars = std::strlen(apduText);
+    if (chars / 2 > static_cast<std::size_t>(kMaxApdu)) return VOMEK_E_OUT_OF_RANGE;
+    std::vector<std::uint8_t> apdu(chars / 2 + 1);
+    readHexLeniently(apduText, chars, apdu.data());
+    std::uint8_t response[VOMEK_APDU_REPLY_MAX];
+    const Output answer(response, sizeof response);
+    int n = exchangeApdu(handle, Cmd::Apdu, slot, static_cast<int>(chars / 2), apdu.data(), answer);
+    if (n < 0) return n;
+    if (n >= 2 && response[n - 2] == kMoreData) {
+        const std::uint8_t getResponse[5] = {0x00, 0xC0, 0x00, 0x00, response[n - 1]};
+        n = exchangeApdu(handle, Cmd::Apdu, slot, 5, getResponse, answer);
+        // Its error comes back doubled, as the character count would be.
+        if (n < 0) return 2 * n;
+    }
+    writeHex(response, static_cast<std::size_t>(n), responseText);
+    return 2 * n;
+}
+
+int setCpuParameters(int handle, int slot, std::uint8_t p1, std::uint8_t p2) {
+    const Slot* s = findSlot(slot);
+    std::uint8_t code = s && s->cpuParameters ? s->code : 0;
+    return run(handle, Cmd::SetCpuParameters, {code, p1, p2});
+}
+
+int readInformation(int handle, Cmd cmd, std::uint8_t* out) {
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+    if (out == nullptr) return VOMEK_E_OUT_OF_RANGE;
+    return run(handle, cmd, {}, Output(out, VOMEK_INFO_MAX));
 }
 
 }  // namespace
@@ -128,106 +186,86 @@ using namespace vomek;
 
 extern "C" {
 
-VOMEK_API int VOMEK_CALL ICC_Reader_pre_PowerOn(int handle, int slot, unsigned char* atr) {
-    return powerOn(handle, slot, atr, PowerOn::Cold);
+VOMEK_API int VOMEK_CALL ICC_Reader_pre_PowerOn(int handle, int slot, unsigned char* atr) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return powerOn(handle, slot, atr, PowerOn::Cold); });
 }
 
-VOMEK_API int VOMEK_CALL ICC_Reader_Zpre_PowerOn(int handle, int slot, unsigned char* atr) {
-    return powerOn(handle, slot, atr, PowerOn::ColdKeepField);
+VOMEK_API int VOMEK_CALL ICC_Reader_Zpre_PowerOn(int handle, int slot, unsigned char* atr) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return powerOn(handle, slot, atr, PowerOn::ColdKeepField); });
 }
 
-VOMEK_API int VOMEK_CALL ICC_Reader_hot_PowerOn(int handle, int slot, unsigned char* atr) {
-    return powerOn(handle, slot, atr, PowerOn::Hot);
+VOMEK_API int VOMEK_CALL ICC_Reader_hot_PowerOn(int handle, int slot, unsigned char* atr) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return powerOn(handle, slot, atr, PowerOn::Warm); });
 }
 
-VOMEK_API int VOMEK_CALL ICC_Reader_PowerOn(int handle, int slot, unsigned char* atr) {
-    int r = ICC_Reader_hot_PowerOn(handle, slot, atr);
-    return r > 0 ? r : ICC_Reader_pre_PowerOn(handle, slot, atr);
+VOMEK_API int VOMEK_CALL ICC_Reader_PowerOn(int handle, int slot, unsigned char* atr) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return powerOnEither(handle, slot, atr); });
 }
 
-VOMEK_API int VOMEK_CALL ICC_Reader_PowerOnHEX(int handle, int slot, char* atrText) {
-    unsigned char atr[256];
-    int r = ICC_Reader_PowerOn(handle, slot, atr);
-    if (r > 0 && atrText != nullptr) HexToStr(atr, r, atrText);
-    return r;
+VOMEK_API int VOMEK_CALL ICC_Reader_PowerOnHEX(int handle, int slot, char* atrText) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return powerOnHex(handle, slot, atrText); });
 }
 
-VOMEK_API int VOMEK_CALL ICC_Reader_PowerOff(int handle, int slot) {
-    if (checkHandle(handle) != kOk) return kBadHandle;
-    PICC_Reader_RFControl(handle, 0);
-    platform::sleepMs(kFieldOffBeforePowerOffMs);
-    return judge(send(handle, kPowerOff, {slotCode(slot)}), kPowerOff);
+VOMEK_API int VOMEK_CALL ICC_Reader_PowerOff(int handle, int slot) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return powerOff(handle, slot); });
 }
 
-VOMEK_API int VOMEK_CALL ICC_Reader_GetStatus(int handle, int slot) {
-    unsigned char atr[256];
-    return ICC_Reader_pre_PowerOn(handle, slot, atr) < 0 ? -2 : 0;
+VOMEK_API int VOMEK_CALL ICC_Reader_GetStatus(int handle, int slot) noexcept {
+    return serialised(VOMEK_E_SLOT_NOT_POWERED, [&] { return slotStatus(handle, slot); });
 }
 
 VOMEK_API int VOMEK_CALL ICC_Reader_Application(int handle, int slot, int length, const unsigned char* apdu,
-                                                unsigned char* response) {
-    return exchangeApdu(handle, kApdu, slot, length, apdu, response, kApduAnswerCapacity);
+                                                unsigned char* response) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] {
+        return exchangeApdu(handle, Cmd::Apdu, slot, length, apdu, Output(response, VOMEK_APDU_REPLY_MAX));
+    });
 }
 
 VOMEK_API int VOMEK_CALL ICC_Reader_LongApplication(int handle, int slot, int length, const unsigned char* apdu,
-                                                    unsigned char* response) {
-    return exchangeApdu(handle, kLongApdu, slot, length, apdu, response, kApduAnswerCapacity);
+                                                    unsigned char* response) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] {
+        return exchangeApdu(handle, Cmd::LongApdu, slot, length, apdu, Output(response, VOMEK_LONG_APDU_REPLY_MAX));
+    });
 }
 
-VOMEK_API int VOMEK_CALL ICC_Reader_ApplicationHEX(int handle, int slot, const char* apduText, char* responseText) {
-    if (checkHandle(handle) != kOk) return kBadHandle;
-    if (apduText == nullptr || responseText == nullptr) return kOutOfRange;
-    std::size_t chars = std::strlen(apduText);
-    if (chars / 2 > 0xFFFF - 3) return kOutOfRange;
-    std::vector<unsigned char> apdu(chars / 2 + 1);
-    StrToHex(apduText, static_cast<int>(chars), apdu.data());
-    unsigned char response[kApduAnswerCapacity];
-    int n = ICC_Reader_Application(handle, slot, static_cast<int>(chars / 2), apdu.data(), response);
-    if (n < 0) return n;
-    if (n >= 2 && response[n - 2] == 0x61) {
-        // The card has more to say: fetch it with GET RESPONSE.
-        const unsigned char getResponse[5] = {0x00, 0xC0, 0x00, 0x00, response[n - 1]};
-        n = ICC_Reader_Application(handle, slot, 5, getResponse, response);
-        if (n < 0) return 2 * n;
-    }
-    if (n == 0) {
-        responseText[0] = '\0';
-        return 0;
-    }
-    HexToStr(response, n, responseText);
-    return 2 * n;
+VOMEK_API int VOMEK_CALL ICC_Reader_ApplicationHEX(int handle, int slot, const char* apduText,
+                                                   char* responseText) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return exchangeHex(handle, slot, apduText, responseText); });
 }
 
-VOMEK_API int VOMEK_CALL ICC_Reader_PPS(int flag) {
-    automaticPps = static_cast<std::uint8_t>(flag & 0xFF);
-    return automaticPps;
+VOMEK_API int VOMEK_CALL ICC_Reader_PPS(int flag) noexcept {
+    const std::uint8_t on = static_cast<std::uint8_t>(flag & 0xFF);
+    automaticPps = on;
+    return on;
 }
 
-VOMEK_API int VOMEK_CALL ICC_SetCpupara(int handle, int slot, unsigned char p1, unsigned char p2) {
-    const Slot* s = findSlot(slot);
-    std::uint8_t code = s && s->cpuParameters ? s->code : 0;
-    return run(handle, kSetCpuParameters, {code, p1, p2});
+VOMEK_API int VOMEK_CALL ICC_SetCpupara(int handle, int slot, unsigned char p1, unsigned char p2) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return setCpuParameters(handle, slot, p1, p2); });
 }
 
-VOMEK_API int VOMEK_CALL ICC_Reader_Auto(int handle, unsigned char mode) { return run(handle, kAuto, {mode}); }
+VOMEK_API int VOMEK_CALL ICC_Reader_Auto(int handle, unsigned char mode) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return run(handle, Cmd::Auto, {mode}); });
+}
 
 // Also exported as ICC_PassSetKeyLen: the reader needs neither.
-VOMEK_API int VOMEK_CALL ICC_Reader_ChangeSlot(int, int) { return 0; }
+VOMEK_API int VOMEK_CALL ICC_Reader_ChangeSlot(int, int) noexcept { return VOMEK_OK; }
 #ifdef _WIN32
 #define CHANGE_SLOT_SYMBOL "ICC_Reader_ChangeSlot@8"  // as __stdcall decorates it
 #else
 #define CHANGE_SLOT_SYMBOL "ICC_Reader_ChangeSlot"
 #endif
-VOMEK_API int VOMEK_CALL ICC_PassSetKeyLen(int, int) __attribute__((alias(CHANGE_SLOT_SYMBOL), nothrow));
+VOMEK_API int VOMEK_CALL ICC_PassSetKeyLen(int, int) noexcept __attribute__((alias(CHANGE_SLOT_SYMBOL)));
 
-VOMEK_API int VOMEK_CALL ICC_PosBeep(int handle, unsigned char parameter) { return run(handle, kBeep, {parameter}); }
-
-VOMEK_API int VOMEK_CALL ICC_Reader_ContatctInfo(int handle, unsigned char* out) {
-    return readInformation(handle, 0x7F, out, kInformationCapacity);
+VOMEK_API int VOMEK_CALL ICC_PosBeep(int handle, unsigned char parameter) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return run(handle, Cmd::Beep, {parameter}); });
 }
 
-VOMEK_API int VOMEK_CALL ICC_Reader_NoContatctInfo(int handle, unsigned char* out) {
-    return readInformation(handle, 0x8F, out, kInformationCapacity);
+VOMEK_API int VOMEK_CALL ICC_Reader_ContatctInfo(int handle, unsigned char* out) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return readInformation(handle, Cmd::ContactInfo, out); });
+}
+
+VOMEK_API int VOMEK_CALL ICC_Reader_NoContatctInfo(int handle, unsigned char* out) noexcept {
+    return serialised(VOMEK_E_TRANSFER, [&] { return readInformation(handle, Cmd::ContactlessInfo, out); });
 }
 
 }  // extern "C"

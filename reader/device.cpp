@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/errors.h"
+#include "reader/vomek_results.h"
 
 namespace vomek {
 namespace {
@@ -72,14 +72,17 @@ std::vector<std::string> matchingDevices(Match match) {
     return found;
 }
 
-// Opens the first listed device; 0 when there is none or it will not open.
+// Handle value of a device that did not open.
+constexpr int kNotOpened = 0;
+
+// Opens the first listed device; kNotOpened when there is none or it will not open.
 int openFirst(const std::vector<std::string>& devices) {
-    if (devices.empty()) return 0;
+    if (devices.empty()) return kNotOpened;
     platform::HidHandle h = platform::hid().open(devices.front());
     // A handle must be positive and fit the 32-bit result.
     if (h == platform::kNoHidHandle || h < 1 || h > 0x7FFFFFFF) {
         if (h != platform::kNoHidHandle) platform::hid().close(h);
-        return 0;
+        return kNotOpened;
     }
     return static_cast<int>(h);
 }
@@ -93,22 +96,22 @@ bool heldByOpenPort(int handle) {
 }  // namespace
 
 int openReader(const char* port) {
-    if (port == nullptr) return kOutOfRange;
+    if (port == nullptr) return VOMEK_E_OUT_OF_RANGE;
     if (std::strcmp(port, "AUTO") == 0) {
         handles.automatic = true;
         if (handles.autoHandle > 0) return handles.autoHandle;
         int h = openFirst(matchingDevices(isAnyReader));
-        if (h == 0) return kNoReader;
+        if (h == kNotOpened) return VOMEK_E_NO_READER;
         handles.autoHandle = h;
         return h;
     }
-    if (std::strncmp(port, "USB", 3) != 0) return kOutOfRange;
+    if (std::strncmp(port, "USB", 3) != 0) return VOMEK_E_OUT_OF_RANGE;
     int digit = portDigit(port);
     Identity want = identityForPort(digit);
     int h = openFirst(matchingDevices([want](const platform::HidIdentity& id) {
         return id.vendor == want.vendor && id.product == want.product;
     }));
-    if (h == 0) return kNoReader;
+    if (h == kNotOpened) return VOMEK_E_NO_READER;
     handles.ports[digit] = {h, true};
     return h;
 }
@@ -118,16 +121,16 @@ int openReader(const char* port) {
 // success. A handle opened on a port while the automatic handle is set is
 // accepted for the same reason.
 int checkHandle(int handle) {
-    if (handle < 1) return kBadHandle;
-    if (handles.automatic && handle == handles.autoHandle) return kOk;
-    return heldByOpenPort(handle) ? kOk : kBadHandle;
+    if (handle < 1) return VOMEK_E_BAD_HANDLE;
+    if (handles.automatic && handle == handles.autoHandle) return VOMEK_OK;
+    return heldByOpenPort(handle) ? VOMEK_OK : VOMEK_E_BAD_HANDLE;
 }
 
 int closeReader(int handle) {
-    if (checkHandle(handle) != kOk) return kBadHandle;
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
     // A handle the system will not close stays registered; the caller is
     // still told 0 as before.
-    if (!platform::hid().close(osHandle(handle))) return kOk;
+    if (!platform::hid().close(osHandle(handle))) return VOMEK_OK;
     if (handles.automatic && handle == handles.autoHandle) {
         handles.automatic = false;
         handles.autoHandle = 0;
@@ -136,7 +139,7 @@ int closeReader(int handle) {
     // out again, and a stale slot must not shadow a later open.
     for (PortSlot& slot : handles.ports)
         if (slot.handle == handle) slot = PortSlot{};
-    return kOk;
+    return VOMEK_OK;
 }
 
 void forgetAllHandles() { handles = Handles{}; }

@@ -1,5 +1,6 @@
 // Which handles are open: the automatic handle and the port table. Every
-// operation that talks to the reader asks checkHandle first.
+// operation that talks to the reader asks checkHandle first. The tables are
+// process-wide; the exports reach them under the reader lock.
 #pragma once
 
 #include "platform/hid.h"
@@ -8,7 +9,7 @@ namespace vomek {
 
 int openReader(const char* port);
 int closeReader(int handle);
-// 0 when the handle may be used, kBadHandle otherwise.
+// VOMEK_OK when the handle may be used, VOMEK_E_BAD_HANDLE otherwise.
 int checkHandle(int handle);
 
 inline platform::HidHandle osHandle(int handle) { return static_cast<platform::HidHandle>(handle); }

@@ -14,7 +14,7 @@
 #define VOMEK_E_NO_READER (-11)       /* no reader of the identity, or it cannot be opened */
 #define VOMEK_E_BAD_HANDLE (-12)      /* handle never opened, or closed */
 #define VOMEK_E_OUT_OF_RANGE (-14)    /* a parameter out of its range; unknown port name */
-#define VOMEK_E_TRANSFER (-15)        /* a feature report could not be moved */
+#define VOMEK_E_TRANSFER (-15)        /* a report could not be moved, or the call could not be carried out */
 #define VOMEK_E_READER (-20)          /* reader status non-zero, or a wait ran out */
 #define VOMEK_E_BAD_REPLY (-100)      /* reply header wrong, malformed, or longer than allowed */
 #define VOMEK_E_REPLY_STATUS (-200)   /* reply header right, status non-zero */
@@ -30,11 +30,12 @@
 
 /* ---- PIN pad, display, sound and lights ----------------------------- */
 #define VOMEK_E_PIN_FAILED (-1)       /* the entry could not be started or fetched */
-#define VOMEK_E_PIN_TIMEOUT (-2)      /* the wait ran out; cancelled on the reader */
+#define VOMEK_E_PIN_TIMEOUT (-2)      /* the wait ran out; ended on the reader (PIN entries, key wait) */
+#define VOMEK_E_PIN_REFUSED_A1 (-1)   /* ICC_GetInputPassID: start refused, status A1 (or another) */
 #define VOMEK_E_PIN_REFUSED_A2 (-2)   /* ICC_GetInputPassID: start refused, status A2 */
 #define VOMEK_E_PIN_REFUSED_A3 (-3)   /* ICC_GetInputPassID: start refused, status A3 */
 #define VOMEK_E_PIN_REFUSED_A4 (-4)   /* ICC_GetInputPassID: start refused, status A4 */
-#define VOMEK_E_PIN_ABORTED (-5)      /* the holder ended the entry without data */
+#define VOMEK_E_PIN_ABORTED (-5)      /* the holder ended the entry; ICC_GetInputPassID: or it ended empty */
 
 /* ---- Contactless cards ---------------------------------------------- */
 #define VOMEK_E_PICC_REPLY (-1)       /* reply header wrong (set type, authentication, values, power-on) */

@@ -426,6 +426,16 @@ TEST_F(BasicReads, CardIdentificationFromShortAnswers) {
                  "<C07>K</C07></DATA>");
 }
 
+TEST_F(BasicReads, CardTypeGoesOutAsStored) {
+    // C02 is taken byte for byte, a zero byte included, where C03 and C07
+    // end at their first zero byte.
+    scriptAnswers({kMore, kOk, {0x01, 0x10, 0xAB, 0x90, 0x00}, {0x02, 0x01, 0x00, 0x90, 0x00},
+                   {0x03, 0x04, '3', 0x00, '0', '0', 0x90, 0x00}});
+    ASSERT_EQ(run("2004"), 0);
+    const char expected[] = "<DATA><C01>AB</C01><C02>\0</C02><C03>3</C03>";
+    EXPECT_EQ(std::memcmp(data, expected, sizeof expected - 1), 0);
+}
+
 TEST_F(BasicReads, CardIdentificationFailures) {
     scriptAnswers({kMore, kOk});
     reader->scriptRawReports({oversizedAnswer()});

@@ -2,12 +2,16 @@
 // rows, end to end on the simulated sample card.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cardtx/apdu.h"
 #include "cardtx/cardmap.h"
+#include "cardtx/item_reads.h"
+#include "cardtx/status_words.h"
 #include "card_fixture.h"
 
 namespace {
@@ -84,7 +88,9 @@ TEST(CardMap, SimpleItemsAreTheDocumentedOnes) {
         EXPECT_TRUE(sameLayout(i->whole, d.whole));
         ++documented;
     }
-    EXPECT_EQ(simpleItemsEnd() - simpleItemsBegin(), documented) << "the map holds items nobody documented";
+    int read = 0;
+    for (int i = 0; i < mapTables().itemCount; ++i) read += mapTables().items[i].item != 0;
+    EXPECT_EQ(read, documented) << "the map holds items nobody documented";
 }
 
 TEST(CardMap, LookupsMissWhatTheMapLacks) {
@@ -98,17 +104,117 @@ TEST(CardMap, LookupsMissWhatTheMapLacks) {
 }
 
 TEST(CardMap, WholeFileOrderIsItemOrder) {
-    std::vector<int> items;
-    forEachSimpleItem("DF04", "EF05", [&](const SimpleItem& i) {
-        items.push_back(i.item);
-        return true;
-    });
-    ASSERT_EQ(items.size(), 16u);
-    for (std::size_t n = 0; n < items.size(); ++n) EXPECT_EQ(items[n], static_cast<int>(n) + 1);
+    std::vector<ItemChoice> order = wholeFileOrder("DF04", "EF05");
+    ASSERT_EQ(order.size(), 16u);
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        EXPECT_EQ(order[n].number, static_cast<int>(n) + 1);
+        ASSERT_NE(order[n].simple, nullptr);
+        EXPECT_EQ(order[n].simple->item, static_cast<int>(n) + 1);
+    }
+}
 
-    int visited = 0;
-    forEachSimpleItem("DDF1", "EF06", [&](const SimpleItem&) { return ++visited < 3; });
-    EXPECT_EQ(visited, 3) << "a visit returning false ends the walk";
+TEST(CardMap, WholeFileOrderOfMixedAndRowFiles) {
+    struct Case {
+        const char* df;
+        const char* ef;
+        const char* order;  // s(imple), c(omposite), r(ow) with the number
+    };
+    const Case cases[] = {
+        {"DF01", "EF15", "s1 c2 c3 c4"},
+        {"DF02", "EF15", "c1 c2 c3 c4 s5 s6"},
+        {"DF03", "EF06", "s1 s2 s3 s4 s5 s6 s7 c8 c9 c10"},
+        {"DF03", "EF19", "c1 c2 c3 c4"},
+        {"DF02", "EF16", "r1 r2 r3 r4"},
+        {"DF04", "EF08", "r1 r2 r3 r4 r5 r6 r7 r8 r9 r10"},
+        {"DF04", "EF15", "r1 r2 r3 r4 r5 r6 r7 r8"},
+        {"DF02", "EF05", ""},  // the file has nothing to read
+        {"DF05", "EF05", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.df) + " " + c.ef);
+        std::string order;
+        for (const ItemChoice& i : wholeFileOrder(c.df, c.ef)) {
+            order += order.empty() ? "" : " ";
+            order += (i.simple ? "s" : i.composite ? "c" : "r") + std::to_string(i.number);
+        }
+        EXPECT_EQ(order, c.order);
+    }
+    // DF03 EF05 item 4 is read as 3 text bytes with its file.
+    for (const ItemChoice& i : wholeFileOrder("DF03", "EF05"))
+        if (i.number == 4) {
+            EXPECT_TRUE(sameLayout(i.simple->whole, {3, Encoding::Text}));
+        }
+}
+
+TEST(CardMap, SingleItemReadsTakeWiderRanges) {
+    struct Case {
+        const char* df;
+        const char* ef;
+        int number;
+        const char* choice;  // s/c/r and the record tag or row, "-" for nothing
+    };
+    const Case cases[] = {
+        {"DF01", "EF15", 1, "s2A"},  {"DF01", "EF15", 2, "c40"},  {"DF01", "EF15", 9, "c40"},
+        {"DF01", "EF15", 0, "c40"},  {"DF02", "EF15", 4, "c99"},  {"DF02", "EF15", 0, "c99"},
+        {"DF02", "EF15", 5, "s0F"},  {"DF02", "EF15", 6, "s1F"},  {"DF02", "EF15", 7, "-"},
+        {"DF03", "EF06", 7, "s6B"},  {"DF03", "EF06", 8, "c4A"},  {"DF03", "EF06", 40, "c4A"},
+        {"DF03", "EF06", 0, "-"},    {"DF03", "EF19", -3, "c79"}, {"DF03", "EF19", 12, "c79"},
+        {"DF04", "EF08", 3, "r3"},   {"DF02", "EF07", 9, "r9"},   {"DF02", "EF05", 1, "-"},
+        {"DDF1", "EF05", 8, "-"},    {"MF", "EF05", 1, "-"},      {"DF03", "EF05", 4, "s62"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.df) + " " + c.ef + " " + std::to_string(c.number));
+        ItemChoice i = chooseSingleItem(c.df, c.ef, c.number);
+        char got[16] = "-";
+        if (i.simple) std::snprintf(got, sizeof got, "s%02X", i.simple->tag);
+        if (i.composite) std::snprintf(got, sizeof got, "c%02X", i.composite->tag);
+        if (i.rows) std::snprintf(got, sizeof got, "r%d", i.number);
+        EXPECT_STREQ(got, c.choice);
+        EXPECT_EQ(static_cast<bool>(i), std::string(c.choice) != "-");
+    }
+    EXPECT_STREQ(directoryName("MF"), "DDF1") << "callers name DDF1 MF; the map does not";
+    EXPECT_TRUE(sameLayout(chooseSingleItem("DF03", "EF05", 4).simple->single, {4, Encoding::Hex}));
+}
+
+TEST(CardMap, CodeThreeThousandOneNumbersDf03Ef05ItsOwnWay) {
+    // The write has no item with tag 60: its item 2 is tag 98, items 3 to 7
+    // tags 62 to 66 (read items 4 to 8).
+    const int writeTags[] = {0x61, 0x98, 0x62, 0x63, 0x64, 0x65, 0x66};
+    for (int n = 1; n <= 7; ++n) {
+        const SimpleItem* i = findWritableItem("DF03", "EF05", n);
+        ASSERT_NE(i, nullptr) << n;
+        EXPECT_EQ(i->tag, writeTags[n - 1]) << n;
+    }
+    EXPECT_EQ(findWritableItem("DF03", "EF05", 8), nullptr);
+    EXPECT_EQ(findWritableItem("DF03", "EF05", 0), nullptr);
+    EXPECT_TRUE(sameLayout(findWritableItem("DF03", "EF05", 3)->single, {4, Encoding::Hex}));
+    // Everywhere else the write numbers items as the reads do.
+    MapTables map = mapTables();
+    for (int k = 0; k < map.itemCount; ++k) {
+        const SimpleItem& i = map.items[k];
+        if (std::string(i.df) == "DF03" && std::string(i.ef) == "EF05") continue;
+        EXPECT_EQ(i.writeItem, i.item) << i.df << " " << i.ef << " " << i.item;
+    }
+}
+
+TEST(CardMap, EveryFileOnce) {
+    MapTables map = mapTables();
+    std::set<std::string> files;
+    for (int k = 0; k < map.fileCount; ++k) {
+        const CardFile& f = map.files[k];
+        EXPECT_TRUE(files.insert(std::string(f.df) + " " + f.ef).second) << f.df << " " << f.ef;
+        EXPECT_NE(findDirectory(f.df), nullptr) << f.df;
+    }
+    // Every item, composite and record file lies in a file of the table.
+    for (int k = 0; k < map.itemCount; ++k)
+        EXPECT_EQ(files.count(std::string(map.items[k].df) + " " + map.items[k].ef), 1u) << map.items[k].ef;
+    for (int k = 0; k < map.compositeCount; ++k)
+        EXPECT_EQ(files.count(std::string(map.composites[k].df) + " " + map.composites[k].ef), 1u);
+    for (int k = 0; k < map.recordFileCount; ++k)
+        EXPECT_EQ(files.count(std::string(map.recordFiles[k].df) + " " + map.recordFiles[k].ef), 1u);
+    EXPECT_EQ(findFile("DF04", "EF08")->writing, Writing::Not) << "read, never written";
+    EXPECT_EQ(findFile("DF02", "EF05")->writing, Writing::Refused);
+    EXPECT_EQ(findFile("DDF1", "EF06")->writing, Writing::DirectoryKey);
 }
 
 TEST(CardMap, CompositeItemsAndTheirItemRanges) {
@@ -216,7 +322,7 @@ TEST(Apdu, AnswersWithoutStatusWordsHaveNoData) {
         SCOPED_TRACE(result);
         a.result = result;
         a.bytes[0] = 0x90;
-        EXPECT_FALSE(a.ok());
+        EXPECT_FALSE(accepted(a, Expect::Done));
         EXPECT_EQ(a.sw1(), 0);
         EXPECT_EQ(a.data(), "");
         EXPECT_EQ(a.hex(), result == 1 ? "90" : "");
@@ -224,7 +330,7 @@ TEST(Apdu, AnswersWithoutStatusWordsHaveNoData) {
     a.result = 4;
     const std::uint8_t bytes[] = {0x0A, 0xBC, 0x90, 0x00};
     std::copy(std::begin(bytes), std::end(bytes), a.bytes);
-    EXPECT_TRUE(a.ok());
+    EXPECT_TRUE(accepted(a, Expect::Done));
     EXPECT_EQ(a.data(), std::string("\x0A\xBC", 2));
     EXPECT_EQ(a.hex(false), "0abc9000");
 }

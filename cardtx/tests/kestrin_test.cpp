@@ -27,7 +27,7 @@ TEST(Kestrin, CallsGoThroughTheLibraryLoadedPerCall) {
 TEST(Kestrin, MissingEntryIsUnavailable) {
     constexpr trelda::kestrin::Entry<trelda::kestrin::Out> missing{"iNoSuchEntry"};
     char out[16] = {};
-    EXPECT_EQ(trelda::kestrin::call(missing, out), trelda::kestrin::kUnavailable);
+    EXPECT_EQ(trelda::kestrin::call(missing, out), trelda::kKestrinUnavailable);
 }
 
 }  // namespace

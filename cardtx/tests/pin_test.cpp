@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "cardtx/call.h"
+#include "cardtx/pin.h"
 #include "cardtx/psam_auth.h"
-#include "cardtx/transactions.h"
 #include "sample_card.h"
 
 namespace {
@@ -58,6 +59,24 @@ protected:
         return ::Run(code, data, msg);
     }
     using SampleCardTest::run;
+    // The input is refused with "传入参数有误" before anything reaches the reader.
+    void expectRefused(const char* code, const std::string& input, int status = 1) {
+        SCOPED_TRACE(std::string(code) + " " + input);
+        reader->clearObservations();
+        EXPECT_EQ(run(code, input), status);
+        EXPECT_EQ(std::string(msg), kBadParameters);
+        EXPECT_EQ(std::string(data), kFailure);
+        EXPECT_TRUE(reader->frames().empty()) << "nothing reaches the reader";
+    }
+    // VerifyPin on the PIN of an input text, as the PIN-protected
+    // transactions run it in the directory now selected.
+    int verify(const std::string& input) {
+        resetBuffers();
+        trelda::Call call(input);
+        std::string pin;
+        EXPECT_TRUE(trelda::pinOfInput(input, pin)) << input;
+        return call.handBack(trelda::VerifyPin(call, pin), data, msg);
+    }
 
     std::string atrTail() const {
         const trelda::SessionState& s = trelda::session();
@@ -65,10 +84,7 @@ protected:
     }
     // Three wrong PINs block the sample card.
     void blockPin() {
-        for (int i = 0; i < 3; ++i) {
-            char d[64] = "<DATA>000000</DATA>", m[64] = {};
-            trelda::VerifyPin(d, m);
-        }
+        for (int i = 0; i < 3; ++i) verify("<DATA>000000</DATA>");
         ASSERT_EQ(ask("pin?"), "0 0");
         reader->clearObservations();
     }
@@ -175,9 +191,7 @@ TEST_F(Pin, VerifyPacksThePin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         reader->clearObservations();
-        resetBuffers();
-        std::strcpy(data, c.input);
-        trelda::VerifyPin(data, msg);
+        verify(c.input);
         EXPECT_EQ(apdus(), std::vector<std::string>{c.sent});
     }
 }
@@ -190,7 +204,12 @@ TEST_F(Pin, VerifyAnswers) {
     };
     const Case cases[] = {
         {{0x90, 0x00}, 0, ""},
-        {{0x62, 0x00}, 0, ""},  // a second byte 00 counts as success
+        {{0x90, 0x01}, 0, ""},  // a first byte 90 is success
+        // A second byte 00 is no success of its own.
+        {{0x62, 0x00}, 1, kLocked},
+        {{0x63, 0x00}, 1, kLocked},  // verification failed, no information
+        {{0x69, 0x00}, 1, kLocked},  // command not allowed
+        {{0x90}, 1, kLocked},        // no status words
         {{0x63, 0xC2}, 1, triesLeft(2)},
         {{0x63, 0xC0}, 1, triesLeft(0)},
         {{0x63, 0xCF}, 1, triesLeft(15)},
@@ -199,10 +218,8 @@ TEST_F(Pin, VerifyAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(hex(c.answer));
-        resetBuffers();
-        std::strcpy(data, "<DATA>123456</DATA>");
         scriptAnswers({c.answer});
-        EXPECT_EQ(trelda::VerifyPin(data, msg), c.status);
+        EXPECT_EQ(verify("<DATA>123456</DATA>"), c.status);
         if (c.status == 0) {
             EXPECT_EQ(std::string(data), kDone);
             EXPECT_TRUE(untouched(msg));
@@ -211,6 +228,24 @@ TEST_F(Pin, VerifyAnswers) {
             EXPECT_EQ(std::string(msg), c.msg);
         }
     }
+}
+
+TEST_F(Pin, VerifyRefusesOtherInputBeforeTheCard) {
+    // Two forms only: a text without ">" and "<", or the text between the
+    // first ">" and the "<" after it. Anything else would cost a try.
+    const char* const inputs[] = {
+        "<DATA>123456",   // no "<" after the ">"
+        "123456</DATA>",  // a "<" without a ">" before it
+        "12>3456",
+        "<DATA></DATA>",  // nothing to pack
+        "<DATA>1</DATA>",
+        "",
+        "7",
+        "><123456",
+    };
+    for (const char* input : inputs) expectRefused("4001", input);
+    EXPECT_EQ(ask("pin?"), "3 0") << "no try spent";
+    EXPECT_EQ(run("4001", "<A<B>123456</B>"), 0) << "the first \">\" and the \"<\" after it";
 }
 
 TEST_F(Pin, WrongPinsBlockTheCard) {
@@ -275,14 +310,7 @@ TEST_F(Pin, ChangePinRefusals) {
         "<OLD>12345a</OLD><NEW>654321</NEW>", "<OLD>123456</OLD>",
         "<OLD></OLD><NEW>654321</NEW>",
     };
-    for (const char* input : inputs) {
-        SCOPED_TRACE(input);
-        reader->clearObservations();
-        EXPECT_EQ(run("4002", input), 105);
-        EXPECT_EQ(std::string(msg), kBadParameters);
-        EXPECT_EQ(std::string(data), kFailure);
-        EXPECT_TRUE(reader->frames().empty()) << "nothing reaches the reader";
-    }
+    for (const char* input : inputs) expectRefused("4002", input, 105);
     EXPECT_EQ(ask("pin-code?"), "123456");
 
     loadImage("[card]\natr 3B 02 41 42\n");
@@ -384,6 +412,13 @@ TEST_F(Pin, ReloadRefused) {
     EXPECT_TRUE(apdus().empty());
 }
 
+TEST_F(Pin, ReloadRefusesAnEmptyCommand) {
+    // No zero-length command.
+    for (const char* input : {"<C01></C01>", "<C01>1</C01>", "", "<C02>805E0000</C02>", "<C01>805E0000"})
+        expectRefused("7005", input);
+    EXPECT_TRUE(logLines().empty()) << "nothing was sent, nothing logged";
+}
+
 // --- 9999 ----------------------------------------------------------------------------
 
 TEST_F(Pin, ResetWithTheEncryptor) {
@@ -400,14 +435,7 @@ TEST_F(Pin, ResetWithTheEncryptor) {
 
 TEST_F(Pin, ResetFailures) {
     const char* const badPins[] = {"<DATA>12345</DATA>", "<DATA>1234567</DATA>", "<DATA>12345x</DATA>", "654321"};
-    for (const char* input : badPins) {
-        SCOPED_TRACE(input);
-        reader->clearObservations();
-        EXPECT_EQ(run("9999", input), 1);
-        EXPECT_EQ(std::string(msg), kBadParameters);
-        EXPECT_EQ(std::string(data), kFailure);
-        EXPECT_TRUE(reader->frames().empty()) << "nothing reaches the reader";
-    }
+    for (const char* input : badPins) expectRefused("9999", input);
 
     struct Case {
         const char* label;

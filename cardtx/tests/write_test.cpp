@@ -12,7 +12,8 @@
 #include "sample_card.h"
 #include "cardtx/psam_auth.h"
 #include "cardtx/record_writers.h"
-#include "cardtx/write_tables.h"
+#include "cardtx/cardmap.h"
+#include "cardtx/item_reads.h"
 
 namespace {
 
@@ -79,6 +80,28 @@ TEST_F(CardWrite, OneItemSendsExactlyTheseCommands) {
     EXPECT_EQ(sent[6].substr(29), "0102030405060708");
     EXPECT_EQ(sent[7], "0C 00A4020002EF07");
     EXPECT_EQ(sent[8], "0C 00DC010403290131");
+}
+
+TEST_F(CardWrite, FilesAreSelectedAsTheirRecordsWant) {
+    // Item records select their file with P1 02, composite and fixed records with 00.
+    struct Case {
+        const char* input;
+        const char* select;
+    };
+    const Case cases[] = {
+        {"<DF01><EF07><C1>1</C1></EF07>", "0C 00A4020002EF07"},
+        {"<DF01><EF15><C3><C6458>123456</C6458></C3></EF15>", "0C 00A4000002EF15"},
+        {"<DF04><EF15><C1>0103</C1></EF15>", "0C 00A4000002EF15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        reader->clearObservations();
+        ASSERT_EQ(write(c.input), 0) << msg;
+        const std::vector<std::string> sent = apdus();
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_EQ(sent[sent.size() - 2], c.select);
+        EXPECT_EQ(sent.back().substr(0, 7), "0C 00DC");
+    }
 }
 
 TEST_F(CardWrite, WritesEveryKindOfFile) {
@@ -273,24 +296,22 @@ TEST_F(CardWrite, FilesBeforeAFailureStayWritten) {
 // --- The routines ---------------------------------------------------------------
 
 TEST_F(CardWrite, RecordsNeedTheKeysRights) {
-    const trelda::WritableDirectory* df01 = trelda::findWritableDirectory("DF01");
-    ASSERT_NE(df01, nullptr);
-    const trelda::WritableFile* ef07 = trelda::findWritableFile(*df01, "EF07");
+    const trelda::CardFile* ef07 = trelda::findFile("DF01", "EF07");
     ASSERT_NE(ef07, nullptr);
     trelda::SelectFile("DF01");
 
-    EXPECT_EQ(trelda::WriteItemRecords("EF07", ef07->items, ef07->itemCount, "<C1>4</C1>"), 1);
+    EXPECT_EQ(trelda::WriteItemRecords(*ef07, "<C1>4</C1>"), 1);
     EXPECT_EQ(ask("last-response?"), "6982");
     EXPECT_EQ(record("DF01 EF07 29"), "290131");
 
     // A failed authentication leaves no rights either.
     EXPECT_EQ(trelda::AuthenticateWithPsam({0x48, 0x42, 0x84}), -1);
-    EXPECT_EQ(trelda::WriteItemRecords("EF07", ef07->items, ef07->itemCount, "<C1>4</C1>"), 1);
+    EXPECT_EQ(trelda::WriteItemRecords(*ef07, "<C1>4</C1>"), 1);
     EXPECT_EQ(ask("last-response?"), "6982");
 
     EXPECT_EQ(trelda::AuthenticateWithPsam({0x48, 0x43, 0x84}), 0);
     EXPECT_EQ(ask("rights?"), "84");
-    EXPECT_EQ(trelda::WriteItemRecords("EF07", ef07->items, ef07->itemCount, "<C1>4</C1>"), 0);
+    EXPECT_EQ(trelda::WriteItemRecords(*ef07, "<C1>4</C1>"), 0);
     EXPECT_EQ(record("DF01 EF07 29"), "290134");
 }
 

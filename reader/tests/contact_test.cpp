@@ -322,6 +322,43 @@ TEST_F(Contact, ApduExchangeFailures) {
     }
 }
 
+// The long-command path takes an extended answer, as much as the reply's
+// length field can say; the short path stays at one short answer.
+TEST_F(Contact, LongExchangeTakesExtendedAnswers) {
+    const Bytes select = {0x00, 0xA4, 0x04, 0x00, 0x00};
+    struct Case {
+        const char* label;
+        std::size_t answer;
+        int shortResult, longResult;
+    };
+    const Case cases[] = {
+        {"a short answer", 258, 258, 258},
+        {"just past a short answer", 259, -100, 259},
+        {"4 KiB", 4096, -100, 4096},
+        {"all the length field can say", 0xFFFF, -100, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Bytes answer = counting(c.answer);
+        for (bool isLong : {false, true}) {
+            reader->clearObservations();
+            reader->scriptReply(0x00, answer);
+            Bytes out(VOMEK_LONG_APDU_REPLY_MAX + 16, 0xEE);
+            const std::size_t capacity = isLong ? VOMEK_LONG_APDU_REPLY_MAX : VOMEK_APDU_REPLY_MAX;
+            int n = isLong ? ICC_Reader_LongApplication(handle, 1, 5, select.data(), out.data())
+                           : ICC_Reader_Application(handle, 1, 5, select.data(), out.data());
+            const int expected = isLong ? c.longResult : c.shortResult;
+            EXPECT_EQ(n, expected) << (isLong ? "long" : "short");
+            const std::size_t copied = expected > 0 ? static_cast<std::size_t>(expected) : 0;
+            EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(copied)),
+                      Bytes(answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(copied)));
+            EXPECT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(std::max(copied, capacity)), out.end(),
+                                    [](std::uint8_t b) { return b == 0xEE; }))
+                << "nothing behind the documented size";
+        }
+    }
+}
+
 TEST_F(Contact, HexExchangeConvertsBothWaysAndFetchesWhatTheCardHolds) {
     {
         SCOPED_TRACE("GET CHALLENGE");

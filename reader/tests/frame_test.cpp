@@ -3,6 +3,7 @@
 #include <numeric>
 #include <vector>
 
+#include "reader/command.h"
 #include "reader/frame.h"
 #include "reader/vomek.h"
 #include "opened_reader.h"
@@ -34,6 +35,87 @@ TEST_F(Frames, RequestFrameLayoutAndCheckByte) {
     std::uint8_t body[] = {0x73, 0x11};
     Bytes declared = vomek::requestFrameDeclaring(1, body, 2);
     EXPECT_EQ(declared, (Bytes{0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0x73, 0x11, 0x08 ^ 0x01 ^ 0x73 ^ 0x11}));
+}
+
+// The length-field and trailer quirks a command row can name, on the
+// frames the reader expects for them.
+TEST_F(Frames, RowsNameTheQuirksOfTheirFrames) {
+    using vomek::row;
+    const vomek::Cmd any = vomek::Cmd::Count;  // the rows below are not in the table
+    struct Case {
+        const char* label;
+        vomek::Command command;
+        Bytes params;
+        std::uint16_t closingBytes;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        // The check byte follows the real body whatever the length field says.
+        {"a declared length below the body", row(any, "power-off", 0x73).takes(1).declaring(1), {0x0C}, 1,
+         {0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0x73, 0x0C, 0x08 ^ 0x01 ^ 0x73 ^ 0x0C}},
+        {"1 declared for any body", row(any, "vicinity write", 0x92).takesAny().declaring(1), {0x05, 1, 2, 3, 4}, 1,
+         {0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0x92, 0x05, 1, 2, 3, 4, 0x08 ^ 0x01 ^ 0x92 ^ 0x05 ^ 1 ^ 2 ^ 3 ^ 4}},
+        // The closing XOR byte, zeros up to the declared length, and a check
+        // byte that comes out 0.
+        {"closing XOR after a mode", row(any, "imitate", 0xC7).takes(1).closingXor(), {0x05}, 1,
+         {0x00, 0x02, 0x08, 0x00, 0x03, 0x00, 0xC7, 0x05, 0x08 ^ 0x03 ^ 0xC7 ^ 0x05, 0x00}},
+        {"closing XOR of a body-less command", row(any, "personal", 0xD8).closingXor(), {}, 1,
+         {0x00, 0x02, 0x08, 0x00, 0x02, 0x00, 0xD8, 0x08 ^ 0x02 ^ 0xD8, 0x00}},
+        {"closing XOR and two zeros: an erase of three bytes", row(any, "erase", 0xC3).takes(4).closingXor(),
+         {0x10, 0x00, 0x03, 0x00}, 3,
+         {0x00, 0x02, 0x08, 0x00, 0x08, 0x00, 0xC3, 0x10, 0x00, 0x03, 0x00, 0xC3 ^ 0x10 ^ 0x03, 0x00, 0x00, 0x00}},
+        {"an erase of nothing has a plain check byte", row(any, "erase", 0xC3).takes(4).closingXor(),
+         {0x10, 0x00, 0x00, 0x00}, 0,
+         {0x00, 0x02, 0x08, 0x00, 0x05, 0x00, 0xC3, 0x10, 0x00, 0x00, 0x00, 0x08 ^ 0x05 ^ 0xC3 ^ 0x10}},
+        // The identity-card read with fingerprint ends with 0x01 where a
+        // check byte would stand.
+        {"no check byte", row(any, "fingerprint read", 0xB5).takes(1).declaring(1).withoutCheckByte(), {0x01}, 1,
+         {0x00, 0x02, 0x08, 0x00, 0x01, 0x00, 0xB5, 0x01}},
+        {"parameters the row does not take", row(any, "imitate", 0xC7).takes(1).closingXor(), {0x05, 0x06}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        vomek::CallOptions options;
+        options.closingBytes = c.closingBytes;
+        EXPECT_EQ(vomek::frameFor(c.command, c.params, options), c.frame);
+    }
+}
+
+// Records every report as it went out.
+class RecordingBackend : public platform::HidBackend {
+public:
+    explicit RecordingBackend(platform::HidBackend& inner) : inner_(inner) {}
+    std::vector<Bytes> reports;
+    std::vector<std::string> enumerate() override { return inner_.enumerate(); }
+    platform::HidHandle open(const std::string& p) override { return inner_.open(p); }
+    bool identity(platform::HidHandle h, platform::HidIdentity& id) override { return inner_.identity(h, id); }
+    bool close(platform::HidHandle h) override { return inner_.close(h); }
+    bool setFeature(platform::HidHandle h, const std::uint8_t* r) override {
+        reports.emplace_back(r, r + platform::kReportSize);
+        return inner_.setFeature(h, r);
+    }
+    bool getFeature(platform::HidHandle h, std::uint8_t* r) override { return inner_.getFeature(h, r); }
+
+private:
+    platform::HidBackend& inner_;
+};
+
+// The report is not cleared between the reports of a frame: behind the
+// last report's data stand the bytes of the report before.
+TEST_F(Frames, LastReportOfAFrameCarriesLeftoversOfThePrevious) {
+    RecordingBackend recording(devices);
+    platform::setHidBackend(&recording);
+    Bytes body = flashWrite(65 - 12);  // 33 + 31 + 1 bytes
+    Bytes f = vomek::requestFrame(body.data(), body.size());
+    ASSERT_EQ(vomek::sendFrame(handle, f), 0);
+    platform::setHidBackend(&devices);
+    ASSERT_EQ(recording.reports.size(), 3u);
+    const Bytes& middle = recording.reports[1];
+    const Bytes& last = recording.reports[2];
+    EXPECT_EQ(last[1], 0x02);
+    EXPECT_EQ(last[2], f.back());
+    EXPECT_EQ(Bytes(last.begin() + 3, last.end()), Bytes(middle.begin() + 3, middle.end()));
+    EXPECT_TRUE(reader->frames().at(0).checkOk);
 }
 
 TEST_F(Frames, LongFramesAreSplitAndReassembled) {
@@ -139,6 +221,18 @@ TEST_F(Frames, TwentySevenBytesInASpanningReplyTakeAnEmptyLastReport) {
     ASSERT_EQ(vomek::readReply(handle, out.data(), out.size(), len), 0);
     EXPECT_EQ(out, data);
     EXPECT_EQ(reader->reportsFetched(), 2u);
+}
+
+// A reply that fits one report fills only the low length byte; the reader
+// leaves the high one as it was.
+TEST_F(Frames, SingleReportReplyCountsTheLowLengthByteOnly) {
+    reader->scriptRawReports({report({0x00, 0x02, 0x02, 0x00, 5, 0x01, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6})});
+    ask();
+    Bytes out(8, 0xEE);
+    int len = 0;
+    ASSERT_EQ(vomek::readReply(handle, out.data(), out.size(), len), 0);
+    EXPECT_EQ(len, 5);
+    EXPECT_EQ(out, (Bytes{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xEE, 0xEE, 0xEE}));
 }
 
 TEST_F(Frames, BusyReaderIsPolledEvery200ms) {

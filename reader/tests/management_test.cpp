@@ -389,6 +389,8 @@ TEST_F(Management, MagneticCardModeIsReadBack) {
          untouched},
         {"reply marker wrong", report({0x00, 0x02, 0x00, 0x00, 0x04, 0x00, 0xA5, 1, 2, 3}), -100, -7, untouched,
          untouched, untouched},
+        {"more data claimed than a report carries", report({0x00, 0x02, 0x02, 0x00, 28, 0x00, 0xA5, 1, 2, 3}), -100,
+         -7, untouched, untouched, untouched},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -307,8 +307,19 @@ TEST_F(PinPad, LostStartReplyIsAFailureNotAnEmptyPin) {
     reader->failGets(1);
     EXPECT_EQ(ICC_GetInputPassID(handle, 30, &length, 1, 0, block.data(), data.data()), -1);
     EXPECT_EQ(data, Bytes(8, 0xEE));
-    reader->scriptRawReports({entered({})});
+}
+
+// The identified entry succeeds only with data: a start reply of status 0
+// and length 0 is an entry that ended empty, and the length says so.
+TEST_F(PinPad, IdentifiedEntryThatEndsEmptyAtTheStart) {
+    const Bytes block(12, 0x00);
+    unsigned char length = 0x77;
+    Bytes data(8, 0xEE);
+    reader->scriptReply(0x00, {}, sim::ReplyForm::Short);
     EXPECT_EQ(ICC_GetInputPassID(handle, 30, &length, 1, 0, block.data(), data.data()), -5);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(data, Bytes(8, 0xEE));
+    EXPECT_EQ(reader->reportsFetched(), 1u) << "no waiting phase";
 }
 
 // ---- ICC_GetInputPass_UP -----------------------------------------------
