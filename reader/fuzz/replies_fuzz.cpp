@@ -22,18 +22,19 @@ using fuzzing::Guarded;
 using fuzzing::require;
 
 // The sizes vomek.h documents for callers' buffers.
-constexpr std::size_t kAtr = 28;
-constexpr std::size_t kAtrText = 2 * kAtr + 1;
-constexpr std::size_t kApduAnswer = 258;
-constexpr std::size_t kApduAnswerText = 2 * kApduAnswer + 1;
-constexpr std::size_t kInformation = 256;
-constexpr std::size_t kEntered = 255;
-constexpr std::size_t kDeviceId = 28;
-constexpr std::size_t kVersionText = 256;
-constexpr std::size_t kChipSerial = 27;
-constexpr std::size_t kSerialText = 28;
-constexpr std::size_t kCardRead = 255;
-constexpr std::size_t kLibraryInfo = 35;
+constexpr std::size_t kAtr = VOMEK_ATR_MAX;
+constexpr std::size_t kAtrText = VOMEK_ATR_TEXT_MAX;
+constexpr std::size_t kApduAnswer = VOMEK_APDU_REPLY_MAX;
+constexpr std::size_t kLongApduAnswer = VOMEK_LONG_APDU_REPLY_MAX;
+constexpr std::size_t kApduAnswerText = VOMEK_APDU_TEXT_MAX;
+constexpr std::size_t kInformation = VOMEK_INFO_MAX;
+constexpr std::size_t kEntered = VOMEK_PIN_DATA_MAX;
+constexpr std::size_t kDeviceId = VOMEK_DEVICE_ID_MAX;
+constexpr std::size_t kVersionText = VOMEK_VERSION_TEXT_SIZE;
+constexpr std::size_t kChipSerial = VOMEK_CSN_MAX;
+constexpr std::size_t kSerialText = VOMEK_SN_TEXT_SIZE;
+constexpr std::size_t kCardRead = VOMEK_CARD_READ_MAX;
+constexpr std::size_t kLibraryInfo = VOMEK_LIBINFO_SIZE;
 
 // Call parameters drawn from one byte.
 int slotOf(std::uint8_t p) {
@@ -71,11 +72,13 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
     case 5: ICC_Reader_PowerOff(h, slotOf(p)); break;
     case 6: ICC_Reader_GetStatus(h, slotOf(p)); break;
     case 7: case 8: {
+        const bool extended = op % 43 == 8;
+        const std::size_t capacity = extended ? kLongApduAnswer : kApduAnswer;
         const std::vector<unsigned char> apdu = apduOf(p);
-        Guarded answer(kApduAnswer);
-        const int r = (op % 43 == 7 ? ICC_Reader_Application : ICC_Reader_LongApplication)(
+        Guarded answer(capacity);
+        const int r = (extended ? ICC_Reader_LongApplication : ICC_Reader_Application)(
             h, slotOf(p), static_cast<int>(apdu.size()), apdu.data(), answer.bytes());
-        require(r <= static_cast<int>(kApduAnswer), "result beyond the documented size");
+        require(r <= static_cast<int>(capacity), "result beyond the documented size");
         break;
     }
     case 9: {
