@@ -25,6 +25,9 @@ TEST(SharedLibraries, ExportTheirEntryPointsByName) {
     EXPECT_EQ(vomek.symbol("_ZN5vomek11checkHandleEi"), nullptr);
 }
 
+// Released at the end, the libraries are unloaded (in the clang build;
+// gcc's unique symbols keep them): LeakSanitizer then reports anything they
+// left on the heap, as the reader lock once was.
 TEST(SharedLibraries, RunAnswersThroughTheLibrary) {
     platform::LoadedLibrary trelda(beside("Trelda"));
     ASSERT_TRUE(trelda);
