@@ -44,11 +44,12 @@ struct Call {
     std::function<std::string()> run;
 };
 
-std::string runCode(const char* code) {
+std::string runCode(const char* code, const char* input = nullptr) {
     char data[256], msg[256];
     std::memset(data, '#', sizeof data);
     std::memset(msg, '#', sizeof msg);
     data[255] = msg[255] = '\0';
+    if (input) std::strcpy(data, input);
     const int status = ::Run(code, data, msg);
     return std::to_string(status) + "|" + data + "|" + msg;
 }
@@ -92,6 +93,7 @@ protected:
             {"Run 2003", [] { return runCode("2003"); }},
             {"Run 2004", [] { return runCode("2004"); }},
             {"Run 2005", [] { return runCode("2005"); }},
+            {"Run 4001", [] { return runCode("4001", "<DATA>123456</DATA>"); }},
             {"Run 4004", [] { return runCode("4004"); }},
             {"ICC_Reader_GetDeviceSN",
              [h] {
