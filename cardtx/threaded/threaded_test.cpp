@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,15 +15,12 @@
 #include <vector>
 
 #include "cardtx/session.h"
+#include "cardtx/tests/card_fixture.h"
 #include "cardtx/trelda.h"
 #include "platform/clock.h"
-#include "reader/device.h"
 #include "reader/vomek.h"
-#include "sim/sim_backend.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A virtual clock that threads may share: sleeping only moves it on.
 class SharedVirtualClock : public platform::Clock {
@@ -54,31 +50,16 @@ std::string runCode(const char* code, const char* input = nullptr) {
     return std::to_string(status) + "|" + data + "|" + msg;
 }
 
-class ConcurrentCallers : public ::testing::Test {
+// The sample card and PSAM, the reader opened by 1001 and the PSAM powered;
+// a clock the threads may share.
+class ConcurrentCallers : public cardtest::CardTest {
 protected:
     void SetUp() override {
-        home = fs::current_path();
-        dir = fs::temp_directory_path() / "trelda-threaded";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);  // the trace log lands here
-        vomek::forgetAllHandles();
-        trelda::session() = trelda::SessionState{};
-        platform::setClock(&clock);
-        platform::setHidBackend(&devices);
-        devices.addReader();
-        ASSERT_EQ(runCode("1001").substr(0, 2), "0|");
+        CardTest::SetUp();
+        platform::setClock(&sharedClock);
         handle = trelda::session().readerHandle;
-        unsigned char atr[28];
+        unsigned char atr[VOMEK_ATR_MAX];
         ASSERT_GT(ICC_Reader_pre_PowerOn(handle, 17, atr), 0);
-    }
-    void TearDown() override {
-        platform::setHidBackend(nullptr);
-        platform::setClock(nullptr);
-        vomek::forgetAllHandles();
-        fs::current_path(home);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
 
     // Transactions, and reader exports that leave the cards as they are, so
@@ -97,29 +78,27 @@ protected:
             {"Run 4004", [] { return runCode("4004"); }},
             {"ICC_Reader_GetDeviceSN",
              [h] {
-                 char sn[28] = {};
+                 char sn[VOMEK_SN_TEXT_SIZE] = {};
                  const int r = ICC_Reader_GetDeviceSN(h, sn);
                  return std::to_string(r) + "|" + sn;
              }},
             {"ICC_Reader_GetKeybordVersion",
              [h] {
-                 char text[256] = {};
+                 char text[VOMEK_VERSION_TEXT_SIZE] = {};
                  const int r = ICC_Reader_GetKeybordVersion(h, text);
                  return std::to_string(r) + "|" + text;
              }},
             {"ICC_Reader_Application (PSAM file 0015 by its short identifier)",
              [h] {
                  const unsigned char read[] = {0x00, 0xB0, 0x95, 0x00, 0x0F};
-                 unsigned char answer[258] = {};
+                 unsigned char answer[VOMEK_APDU_REPLY_MAX] = {};
                  const int n = ICC_Reader_Application(h, 17, sizeof read, read, answer);
                  return std::to_string(n) + "|" + std::string(reinterpret_cast<char*>(answer), n > 0 ? n : 0);
              }},
         };
     }
 
-    fs::path home, dir;
-    SharedVirtualClock clock;
-    sim::SimHidBackend devices;
+    SharedVirtualClock sharedClock;
     int handle = 0;
 };
 
