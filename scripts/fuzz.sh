@@ -7,9 +7,11 @@
 #                                      crashes go to build/fuzz/fuzz/TARGET/
 #   scripts/fuzz.sh --merge TARGET     replace the checked-in corpus by the
 #                                      smallest set of it and the inputs found
-#                                      so far that covers as much; inputs
-#                                      named regress-* (crashes once found)
-#                                      are kept as they are
+#                                      so far that reaches every branch they
+#                                      reach; seed-* (made by hand: long
+#                                      answers a fuzzer finds only by luck)
+#                                      and regress-* (crashes once found) are
+#                                      kept as they are
 #
 # A crash stops the run; its input lands in build/fuzz/fuzz/TARGET/crash-*.
 # Replay one input with: build/fuzz/bin/TARGET FILE
@@ -57,12 +59,20 @@ cd "$WORK"
 
 if [ "$mode" = merge ]; then
     fresh=$(mktemp -d "$WORK/merge.XXXXXX")
-    "$FUZZER" -merge=1 -timeout=10 "$fresh" "$CORPUS" "$WORK/corpus" 2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files' || true
-    find "$CORPUS" -maxdepth 1 -type f -name 'regress-*' -exec cp {} "$fresh" \;
+    # Edges only (no hit counts): a few inputs per branch, not hundreds.
+    "$FUZZER" -merge=1 -use_counters=0 -timeout=10 "$fresh" "$CORPUS" "$WORK/corpus" 2>&1 |
+        grep -E '^MERGE-OUTER: [0-9]+ new files' || true
+    # The hand-made seeds and the regression inputs stay under their names,
+    # and only there.
+    for kept in "$CORPUS"/seed-* "$CORPUS"/regress-*; do
+        [ -f "$kept" ] || continue
+        for f in "$fresh"/*; do cmp -s "$f" "$kept" && rm -f "$f"; done
+        cp "$kept" "$fresh"/
+    done
     find "$CORPUS" -maxdepth 1 -type f -delete
     cp "$fresh"/* "$CORPUS"/
     rm -rf "$fresh"
-    echo "fuzz.sh: $CORPUS now holds $(find "$CORPUS" -type f | wc -l) inputs, $(du -sk "$CORPUS" | cut -f1) KiB"
+    echo "fuzz.sh: $CORPUS now holds $(find "$CORPUS" -type f | wc -l) inputs, $(cat "$CORPUS"/* | wc -c) bytes"
     exit 0
 fi
 
