@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.run("1001");
     // Both cards powered, as a counter session leaves them, for the codes
     // that do not power them themselves.
-    unsigned char atr[28];
+    unsigned char atr[VOMEK_ATR_MAX];
     ICC_Reader_pre_PowerOn(trelda::session().readerHandle, 1, atr);
     ICC_Reader_pre_PowerOn(trelda::session().readerHandle, 17, atr);
     if (flags & kPowerOnFirst) s.run("1000");

@@ -3,9 +3,9 @@
 // calls, each an export and one parameter byte; the rest are the replies.
 // Callers' buffers have exactly the sizes vomek.h documents, guarded
 // (guarded.h), and every result must agree with what landed in them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -51,14 +51,16 @@ std::vector<unsigned char> apduOf(std::uint8_t p) {
 
 std::size_t textLength(Guarded& g) { return std::strlen(g.text()); }
 
-void call(int h, std::uint8_t op, std::uint8_t p) {
-    switch (op % 43) {
+// Calls export number `e` (0 .. kExports - 1) with parameter p.
+constexpr int kExports = 43;
+void call(int h, int e, std::uint8_t p) {
+    switch (e) {
     case 0: case 1: case 2: case 3: {
         using PowerOn = int (*)(int, int, unsigned char*);
         static const PowerOn forms[] = {ICC_Reader_pre_PowerOn, ICC_Reader_Zpre_PowerOn, ICC_Reader_hot_PowerOn,
                                         ICC_Reader_PowerOn};
         Guarded atr(kAtr);
-        require(forms[op % 43](h, slotOf(p), atr.bytes()) <= static_cast<int>(kAtr), "result beyond the documented size");
+        require(forms[e](h, slotOf(p), atr.bytes()) <= static_cast<int>(kAtr), "result beyond the documented size");
         break;
     }
     case 4: {
@@ -72,7 +74,7 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
     case 5: ICC_Reader_PowerOff(h, slotOf(p)); break;
     case 6: ICC_Reader_GetStatus(h, slotOf(p)); break;
     case 7: case 8: {
-        const bool extended = op % 43 == 8;
+        const bool extended = e == 8;
         const std::size_t capacity = extended ? kLongApduAnswer : kApduAnswer;
         const std::vector<unsigned char> apdu = apduOf(p);
         Guarded answer(capacity);
@@ -97,7 +99,7 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
     case 13: ICC_PosBeep(h, p); break;
     case 14: case 15: {
         Guarded out(kInformation);
-        const int r = (op % 43 == 14 ? ICC_Reader_ContatctInfo : ICC_Reader_NoContatctInfo)(h, out.bytes());
+        const int r = (e == 14 ? ICC_Reader_ContatctInfo : ICC_Reader_NoContatctInfo)(h, out.bytes());
         require(r <= static_cast<int>(kInformation), "result beyond the documented size");
         break;
     }
@@ -138,7 +140,7 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
     case 25: ICC_ChangeLight(h, p); break;
     case 26: case 27: {
         Guarded out(kVersionText, '#');
-        const int r = (op % 43 == 26 ? ICC_Reader_GetDeviceVersion : ICC_Reader_GetKeybordVersion)(h, out.text());
+        const int r = (e == 26 ? ICC_Reader_GetDeviceVersion : ICC_Reader_GetKeybordVersion)(h, out.text());
         require(r < static_cast<int>(kVersionText), "result beyond the documented size");
         if (r >= 0) require(out.bytes()[r] == 0, "version text not ended at its length");
         break;
@@ -155,16 +157,16 @@ void call(int h, std::uint8_t op, std::uint8_t p) {
         break;
     }
     case 30: case 31: {
-        // Lengths up to the largest accepted, 1025.
-        const int length = p * 4 + (p & 1);
+        // 0 to 1026: one past the largest length accepted.
+        const int length = std::min(p * 4 + (p & 7), 1026);
         Guarded out(static_cast<std::size_t>(length));
-        const int r = (op % 43 == 30 ? ICC_Reader_ReadEEPROM : ICC_Reader_ReadFlash)(h, p, length, out.bytes());
+        const int r = (e == 30 ? ICC_Reader_ReadEEPROM : ICC_Reader_ReadFlash)(h, p, length, out.bytes());
         require(r <= length, "result beyond the documented size");
         break;
     }
     case 32: case 33: {
         std::vector<unsigned char> data(p, 0x42);
-        (op % 43 == 32 ? ICC_Reader_WriteEEPROM : ICC_Reader_WriteFlash)(h, p, p, data.data());
+        (e == 32 ? ICC_Reader_WriteEEPROM : ICC_Reader_WriteFlash)(h, p, p, data.data());
         break;
     }
     case 34: ICC_Reader_EnterDFU(h); break;
@@ -210,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ICC_Reader_PPS(0);
     const int h = ICC_Reader_Open("USB1");
     if (h > 0)
-        for (std::size_t i = 0; i < calls; ++i) call(h, data[1 + 2 * i], data[2 + 2 * i]);
+        for (std::size_t i = 0; i < calls; ++i) call(h, data[1 + 2 * i] % kExports, data[2 + 2 * i]);
     platform::setHidBackend(nullptr);
     platform::setClock(nullptr);
     return 0;
