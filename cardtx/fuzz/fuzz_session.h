@@ -22,7 +22,8 @@
 
 namespace fuzzing {
 
-// What trelda.h tells callers: 255 bytes each suffice.
+// The capacities trelda.h gives callers: 255 bytes of data for every built
+// code, and 255 of message.
 constexpr std::size_t kCallerBuffer = 255;
 
 // The trace log grows with every call; a long run starts it afresh now
