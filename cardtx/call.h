@@ -17,6 +17,9 @@ namespace trelda {
 // says so in the code table (run.cpp).
 constexpr std::size_t kDataCapacity = 255;
 constexpr std::size_t kMsgCapacity = 255;
+// 2007: the longest whole file the card map can give (DF04 EF08, ten rows
+// of debit records at full length) and its terminator.
+constexpr std::size_t kWholeFileCapacity = 1492;
 
 // Text for a caller's buffer of `capacity` bytes, the terminator included.
 // What would not fit is not kept: the builder remembers that it overflowed,

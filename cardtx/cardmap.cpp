@@ -133,6 +133,11 @@ constexpr CardFile ownKey(const char* df, const char* ef, std::uint8_t p1, std::
     return {df, ef, Writing::OwnKey, {p1, p2, cardKey, label}, nullptr};
 }
 constexpr CardFile underDirectoryKey(const char* ef) { return {"DDF1", ef, Writing::DirectoryKey, kNoKey, nullptr}; }
+// DF04's holder data and debit records are read only right after the PIN.
+constexpr CardFile pinAgain(CardFile f) {
+    f.pinAgain = true;
+    return f;
+}
 
 const CardFile kFiles[] = {
     underDirectoryKey("EF05"),
@@ -163,8 +168,8 @@ const CardFile kFiles[] = {
     ownKey("DF03", "EF19", 0x47, 0x3B, 0x8D, "UK8DF03"),
 
     ownKey("DF04", "EF05", 0x48, 0x49, 0x85, "UK1DF04"),
-    ownKey("DF04", "EF06", 0x47, 0x2A, 0x86, "UK2DF04"),
-    {"DF04", "EF08", Writing::Not, kNoKey, nullptr},
+    pinAgain(ownKey("DF04", "EF06", 0x47, 0x2A, 0x86, "UK2DF04")),
+    pinAgain({"DF04", "EF08", Writing::Not, kNoKey, nullptr}),
     ownKey("DF04", "EF15", 0x47, 0x2A, 0x86, "UK2DF04"),
 };
 
@@ -173,7 +178,7 @@ const Directory kDirectories[] = {
     {"DF01", kNoKey, text::kNoSuchEf},
     {"DF02", kNoKey, text::kNoSuchEf},
     {"DF03", kNoKey, text::kBadParameters},
-    {"DF04", kNoKey, text::kBadParameters},
+    {"DF04", kNoKey, text::kBadParameters, true},
 };
 
 bool same(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }

@@ -91,12 +91,18 @@ struct CardFile {
     Writing writing;
     WriteKey key;         // Writing::OwnKey
     const char* refusal;  // Writing::Refused
+    // The whole-file read verifies the PIN again, in the file's directory,
+    // before it reads this file.
+    bool pinAgain = false;
 };
 
 struct Directory {
     const char* name;          // "DDF1", "DF01".."DF04"
     WriteKey key;              // DDF1: the one key of its files
     const char* unknownFile;   // code 3001's message for a file not in the directory
+    // The single-item read verifies the PIN again in this directory before
+    // it reads any of its items.
+    bool pinAgain = false;
 };
 
 // DDF1 is selected by its name, "sx1.sh.社会保障" in GBK.

@@ -34,4 +34,11 @@ bool pinOfInput(const std::string& input, std::string& pin);
 // or 1 with the reason and "<DATA>99</DATA>".
 int VerifyPin(Call& call, const std::string& pin);
 
+// The PIN steps of the PIN-protected reads and the debits, run as sub-steps
+// whose own results are dropped: the holder's PIN from the PIN pad, and
+// VerifyPin of it in the directory now selected. False with the reason in
+// msg; neither writes data.
+bool padPinStep(Call& call, std::string& pin);
+bool verifyPinStep(Call& call, const std::string& pin);
+
 }  // namespace trelda

@@ -22,6 +22,12 @@ constexpr int kWrongType = 105;      // 4002, 4003: wrong card or PSAM type, ref
 constexpr int kNoPsam = 104;         // 4003: no PSAM, or the PUK key refused
 constexpr int kEncryptorFailed = -1; // 9999: the encryptor library missing or refusing
 
+// ---- PIN-protected reads -------------------------------------------------
+// 2008: the PIN entry failed before the check (a failed check is kFailed).
+constexpr int kPinEntryFailed = -1;
+// Codes 7003 and 7004 fail with the reader's own (negative) result when it
+// cannot reach the card, and with kFailed when the card refuses.
+
 // ---- Envelopes -----------------------------------------------------------
 constexpr const char* kFailureEnvelope = "<DATA>99</DATA>";
 constexpr const char* kDoneEnvelope = "<DATA>00</DATA>";

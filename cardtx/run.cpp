@@ -1,9 +1,9 @@
 // The transaction entry: decimal code in, one handler of the table run.
-#include <climits>
 #include <cstddef>
 #include <mutex>
 
 #include "cardtx/call.h"
+#include "cardtx/tagged_text.h"
 #include "cardtx/texts.h"
 #include "cardtx/transactions.h"
 #include "cardtx/trelda.h"
@@ -11,15 +11,12 @@
 namespace trelda {
 namespace {
 
-int notAvailable(Call& call) { return call.failLeavingData(text::notAvailable(call.code())); }
-
 struct Transaction {
     int code;
     TransactionHandler handler;
     std::size_t dataCapacity;  // the caller's data buffer, as trelda.h says
 };
 
-// Handlers not built yet answer that they are not available.
 const Transaction kTransactions[] = {
     {0, identifyLibrary, kDataCapacity},
     {1000, powerOnUserCard, kDataCapacity},
@@ -31,20 +28,20 @@ const Transaction kTransactions[] = {
     {2003, readReaderSerial, kDataCapacity},
     {2004, readCardIdentification, kDataCapacity},
     {2005, readHolderData, kDataCapacity},
-    {2006, notAvailable, kDataCapacity},  // one item after PIN verification
-    {2007, notAvailable, kDataCapacity},  // one file after PIN verification
-    {2008, notAvailable, kDataCapacity},  // PIN check and region code
+    {2006, readProtectedItem, kDataCapacity},
+    {2007, readProtectedFile, kWholeFileCapacity},
+    {2008, checkPinAndRegion, kDataCapacity},
     {3001, writeCardFiles, kDataCapacity},
     {4001, verifyHolderPin, kDataCapacity},
     {4002, changeHolderPin, kDataCapacity},
     {4003, unblockHolderPin, kDataCapacity},
     {4004, enterPadPin, kDataCapacity},
-    {5001, notAvailable, kDataCapacity},  // resident ID card
-    {6001, notAvailable, kDataCapacity},  // prepare a debit
-    {7001, notAvailable, kDataCapacity},  // debit
-    {7002, notAvailable, kDataCapacity},  // debit with PSAM authentication
-    {7003, notAvailable, kDataCapacity},  // card challenge
-    {7004, notAvailable, kDataCapacity},  // external authentication
+    {5001, readIdCard, kDataCapacity},
+    {6001, prepareDebit, kDataCapacity},
+    {7001, completeDebit, kDataCapacity},
+    {7002, debitWithPsam, kDataCapacity},
+    {7003, challengeForHost, kDataCapacity},
+    {7004, relayExternalAuthentication, kDataCapacity},
     {7005, reloadHolderPin, kDataCapacity},
     {8001, readBankCardNumber, kDataCapacity},
     {9999, resetHolderPin, kDataCapacity},
@@ -53,21 +50,6 @@ const Transaction kTransactions[] = {
 // One transaction at a time in the process: they share the reader, the
 // card's session state and the trace log.
 std::mutex runLock;
-
-// Blanks, a sign, then digits up to the first non-digit; no digits is 0.
-// A value beyond the int range saturates, which no code of the table uses.
-int decimalValue(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > INT_MAX) return negative ? INT_MIN : INT_MAX;
-    }
-    return static_cast<int>(negative ? -value : value);
-}
 
 const Transaction* findTransaction(int code) {
     for (const Transaction& t : kTransactions)

@@ -52,6 +52,18 @@ PinVerdict judgeVerify(const Answer& a) {
     return {PinVerdict::Locked, 0};
 }
 
+PinCheckVerdict judgePinCheck(const Answer& a) {
+    if (!hasStatusWords(a)) return {PinCheckVerdict::Failed, 0};
+    const std::uint8_t sw1 = a.sw1(), sw2 = a.bytes[a.result - 1];
+    if (sw1 == 0x90) return {PinCheckVerdict::Passed, 0};
+    if (sw1 == 0x93 && sw2 == 0x03) return {PinCheckVerdict::ApplicationLocked, 0};
+    if (sw1 == 0x69 && sw2 == 0x83) return {PinCheckVerdict::Locked, 0};
+    // 63 with no tries counted in SW2's low four bits is a locked PIN too.
+    if (sw1 == 0x63) return (sw2 & 0x0F) != 0 ? PinCheckVerdict{PinCheckVerdict::TriesLeft, sw2 & 0x0F}
+                                              : PinCheckVerdict{PinCheckVerdict::Locked, 0};
+    return {PinCheckVerdict::Failed, 0};
+}
+
 ChangeVerdict judgeChangePin(const Answer& a) {
     if (accepted(a, Expect::Accepted)) return {ChangeVerdict::Changed, 0};
     if (!countsAttempts(a)) return {ChangeVerdict::Refused, 0};

@@ -28,6 +28,14 @@ struct PinVerdict {
 };
 PinVerdict judgeVerify(const Answer& a);
 
+// What VERIFY's answer says to the PIN check of code 2008, which judges SW1
+// and tells a locked application (93 03) from a locked PIN.
+struct PinCheckVerdict {
+    enum Kind : std::uint8_t { Passed, TriesLeft, Locked, ApplicationLocked, Failed } kind;
+    int triesLeft;  // TriesLeft: 1..15
+};
+PinCheckVerdict judgePinCheck(const Answer& a);
+
 // What CHANGE PIN's answer says.
 struct ChangeVerdict {
     enum Kind : std::uint8_t { Changed, TriesLeft, NoneLeft, Refused } kind;

@@ -1,5 +1,7 @@
 #include "cardtx/tagged_text.h"
 
+#include <climits>
+
 namespace trelda {
 
 std::string textBetween(const std::string& text, const std::string& open, const std::string& close) {
@@ -42,6 +44,46 @@ bool nextItem(const std::string& text, std::size_t& pos, int& number, std::strin
     }
     std::size_t close = text.find('>', end);
     pos = close == std::string::npos ? text.size() : close + 1;
+    return true;
+}
+
+int decimalValue(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > INT_MAX) return negative ? INT_MIN : INT_MAX;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+ItemPath itemPathOf(const std::string& input) {
+    ItemPath path;
+    std::size_t at = 0, lt = 0, gt = 0;
+    // The next "<" and the ">" after it, from `at` on.
+    auto pair = [&] {
+        lt = input.find('<', at);
+        gt = lt == std::string::npos ? lt : input.find('>', lt + 1);
+        if (gt == std::string::npos) return false;
+        at = gt + 1;
+        return true;
+    };
+    if (!pair()) return path;
+    path.df = input.substr(lt + 1, gt - lt - 1);
+    if (!pair()) return path;
+    path.ef = input.substr(lt + 1, gt - lt - 1);
+    if (!pair()) return path;
+    if (lt + 2 < gt) path.item = decimalValue(input.substr(lt + 2, gt - lt - 2).c_str());
+    return path;
+}
+
+bool valueAfterTag(const std::string& text, const std::string& tag, std::size_t length, std::string& value) {
+    std::size_t at = text.find(tag);
+    if (at == std::string::npos) return false;
+    value = text.substr(at + tag.size(), length);
     return true;
 }
 

@@ -18,7 +18,6 @@ std::string filledIn(const char* format, Value value) {
 
 }  // namespace
 
-std::string notAvailable(int code) { return filledIn(kNotAvailable, code); }
 std::string pinTriesLeft(int n) { return filledIn(kPinTriesLeft, n); }
 std::string changeTriesLeft(int n) { return filledIn(kChangeTriesLeft, n); }
 std::string authFailed(const char* keyLabel) { return filledIn(kAuthFailed, keyLabel); }

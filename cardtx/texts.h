@@ -9,7 +9,6 @@
 namespace trelda::text {
 
 extern const char kIdentifyLogged[];   // "0000执行成功", logged by code 0
-extern const char kNotAvailable[];     // "交易%d暂不可用": a code not built yet
 
 extern const char kCardBlank[];        // "卡片为空卡"
 extern const char kPsamBlank[];        // "PSAM卡片为空卡"
@@ -48,6 +47,19 @@ extern const char kChallengeFailed[];  // "去随机数失败"
 extern const char kMacFailed[];        // "解锁PIN码出错_计算mac失败"
 extern const char kResetFailed[];      // "重置PIN码出错"
 
+// PIN-protected reads: 2008's PIN check when it does not pass
+extern const char kApplicationLocked[];  // "应用已被永久锁定": the card answered 93 03
+extern const char kPinCheckFailed[];     // "密码校验失败": a command failed or an unexpected answer
+// Debits, challenges and external authentication
+extern const char kTagMissing[];          // "传入的标签有误!"
+extern const char kTagValueWrong[];       // "传入的标签值有误!": an amount, date or MAC malformed
+extern const char kDebitFailed[];         // "消费失败!"
+extern const char kHostChallengeFailed[]; // "取随机数失败" (7003, 7004; 9999 says "去随机数失败")
+extern const char kExternalAuthFailed[];  // "外部认证失败"
+extern const char kChallengeLogged[];     // "7003:"
+extern const char kExternalAuthSent[];    // "7004下发指令:"
+extern const char kExternalAuthResult[];  // "7004返回参数:"
+
 // Any transaction
 extern const char kResultTooLong[];  // "返回数据过长": the result would not fit the caller's buffer
 extern const char kInternalError[];  // "交易内部错误": the transaction could not go on (out of memory)
@@ -57,7 +69,6 @@ extern const char* const kAll[];
 extern const int kAllCount;
 
 // The texts with their number or name filled in.
-std::string notAvailable(int code);
 std::string pinTriesLeft(int n);
 std::string changeTriesLeft(int n);
 std::string authFailed(const char* keyLabel);

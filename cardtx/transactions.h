@@ -33,4 +33,18 @@ int unblockHolderPin(Call& call);  // 4003
 int reloadHolderPin(Call& call);   // 7005
 int resetHolderPin(Call& call);    // 9999
 
+// PIN-protected reads.
+int readProtectedItem(Call& call);  // 2006
+int readProtectedFile(Call& call);  // 2007
+int checkPinAndRegion(Call& call);  // 2008
+
+// Debits, challenges and external authentication.
+int prepareDebit(Call& call);                 // 6001
+int completeDebit(Call& call);                // 7001
+int debitWithPsam(Call& call);                // 7002
+int challengeForHost(Call& call);             // 7003
+int relayExternalAuthentication(Call& call);  // 7004
+// The resident ID card.
+int readIdCard(Call& call);  // 5001
+
 }  // namespace trelda

@@ -17,7 +17,8 @@
  *   < 0   a reader library error passed through (opening the reader), or
  *         -5 when the national interface library cannot be loaded
  *   -1000 the code is not a transaction; neither buffer is written
- *   Codes 4002, 4003 and 9999 have results of their own (below).
+ *   Codes 2008, 4002, 4003, 7003, 7004 and 9999 have results of their own
+ *   (below).
  * A transaction that cannot go on (out of memory) answers 1 with
  * "<DATA>99</DATA>" and a message saying so; no C++ exception leaves Run.
  *
@@ -40,9 +41,23 @@
  * 2003  "DAZ1" and the reader's serial number                               255
  * 2004  card identification data, <C01>..<C07>                              255
  * 2005  the holder's basic data, <C01>..<C07>                               255
- * 2006  one item after PIN verification (not available yet)                 255
- * 2007  a whole file after PIN verification (not available yet)             255
- * 2008  PIN check and region code (not available yet)                       255
+ * 2006  one item named in the input, read after the PIN from the keypad    255
+ *       is verified: "<DF01><EF05><C02></C02>" gives "<DATA><DF01><EF05>
+ *       <C02>" value "</C02></DATA>" (an item the map or the card lacks:
+ *       empty). The longest value is 166 characters, so an input of the
+ *       documented form always fits. DF04 verifies the PIN again. 1 when
+ *       the entry or a verification fails (msg: why; data as it was)
+ * 2007  a whole file named in the input ("<DF04><EF08>"), read after the   1492
+ *       PIN is verified: "<DATA><DF04><EF08>" its items or rows
+ *       "</EF08></DF04></DATA>", DDF1's files wrapped in <MF>; it ends at
+ *       the first read that fails; "" for a file the map lacks. DF04 EF06
+ *       and EF08 verify the PIN again. The longest result is DF04 EF08 at
+ *       ten rows (1491 characters); failures as 2006
+ * 2008  the PIN from the keypad checked in DF04, and the holder's region    255
+ *       code: "<DATA><C01>" six digits "</C01></DATA>". -1 the entry
+ *       failed (msg: why); 1 the check did not pass (msg: tries left, PIN
+ *       locked, application locked or check failed; "<DATA>99</DATA>"),
+ *       and the reader is then closed: open it again with 1001
  * 3001  write items under PSAM key authentication; input                    255
  *       "<DF01><EF07><C1>1</C1></EF07></DF01>"; "<DATA>00</DATA>"
  * 4001  verify the PIN given as "<DATA>" PIN "</DATA>" or as the bare       255
@@ -54,17 +69,41 @@
  * 4003  unblock the PIN with the PSAM (104 no PSAM or PUK refused, 105      255
  *       card or PSAM type, unblock refused)
  * 4004  PIN from the keypad: "<DATA>" PIN "</DATA>"                         255
- * 5001  resident ID card (not available yet)                                255
- * 6001  prepare a debit (not available yet)                                 255
- * 7001..7004  debit, debit with the PSAM, card challenge, external          255
- *       authentication (not available yet)
+ * 5001  resident ID card: "<DATA>" name|sex|nation|birth|address|number|    255
+ *       authority|valid from|valid to|"</DATA>" (GBK; sex and nation as
+ *       names; the tenth field, for a photo, stays empty; at most 252
+ *       bytes). Failure: 1, msg "<DATA>" reader result|message "</DATA>"
+ *       (-2 no card, -4 not selected or not read), data as it was
+ * 6001  prepare a debit after the PIN is verified (needs 1000 and a PSAM):  255
+ *       "<DATA><C01>" card's random number (8 hex digits) "</C01><C02>"
+ *       PSAM file 0019 (8) "</C02><C03>" ATR tail (16) "</C03><C04>" region
+ *       code (6) "</C04><C05>" terminal number (12) "</C05></DATA>". 1 with
+ *       a reader result or a refused answer's length (decimal) in msg
+ * 7001  complete a prepared debit with the host's MAC: input "<C01>" 8 hex  255
+ *       digits "<C02>" date and time, 14 digits: "<DATA>" 16 hex digits
+ *       "</DATA>". 1 with msg: a tag missing, a malformed value (both before
+ *       anything is sent), the debit refused
+ * 7002  debit with the PSAM after the PIN is verified (needs 1000 and a     255
+ *       PSAM): input "<AAD032>" 1 character "<AKA030>" 1 character
+ *       "<YKA065>" 8 hex digits "<YKA131>" 8 "<YKA130>" 8 "<AAE036>" date
+ *       and time, 14 digits (no closing tags needed); the card's purse
+ *       gives up the YKA065 amount: "<DATA>" 8 hex digits "</DATA>". 1 with
+ *       msg: a tag missing or a malformed value (before anything is sent),
+ *       no PSAM, the PIN, a step's reader result or refused answer's
+ *       length, the debit or its MAC check refused
+ * 7003  a card challenge for the host: "<DATA><C01>" 16 hex digits          255
+ *       "</C01><C02>" ATR tail (16) "</C02><C03>" region code "</C03>
+ *       </DATA>". < 0 a reader error, 1 the card refused
+ * 7004  sends the host's command "<C01>" hex "</C01>" (its answer is the    255
+ *       host's to judge), then a new challenge: "<DATA><C01>" 16 hex
+ *       digits "</C01></DATA>". < 0 a reader error, 1 no command given or
+ *       the challenge refused
  * 7005  send a prepared PIN reload command "<C01>" hex "</C01>" (2 to 99    255
  *       characters); success is "<Data>00</Data>"
  * 8001  bank card number through the national interface library:            255
  *       "<DATA><YHKH>...</YHKH></DATA>"; -5 when the library is missing
  * 9999  reset the PIN to "<DATA>" six digits "</DATA>" with the outside     255
  *       encryptor library; -1 when it is missing or refuses
- * Codes not available yet return 1 with a message saying so.
  */
 #ifndef TRELDA_H
 #define TRELDA_H
@@ -82,6 +121,52 @@ extern "C" {
 #endif
 
 TRELDA_API int TRELDA_CALL Run(const char* code, char* data, char* msg);
+
+/* ---- The national social-security-card interface ----------------------
+ * The functions of the outside library Kestrin under their own names, for
+ * applications that link this library alone. Each loads Kestrin from this
+ * library's directory, calls its function of the same name with the
+ * arguments as given, releases it, and returns its result unchanged (0
+ * success). out is the caller's buffer, passed on: Kestrin's contract says
+ * how much each function writes.
+ *   -5  Kestrin cannot be loaded, or lacks the function; nothing is written
+ * Forwarded calls take no lock of this library.
+ * iType: 1 contact, 2 contactless, 3 search contact first, 4 search
+ * contactless first; iAuthType: 1 PIN verification, 2 key authentication.
+ * Texts are GBK. */
+TRELDA_API int TRELDA_CALL iReadCardBas(int iType, char* out);
+TRELDA_API int TRELDA_CALL iReadCardBas_HSM_Step1(int iType, char* out);
+TRELDA_API int TRELDA_CALL iReadCardBas_HSM_Step2(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iReadCard(int iType, int iAuthType, const char* pCardInfo, const char* pFileAddr,
+                                     char* out);
+TRELDA_API int TRELDA_CALL iReadCard_HSM_Step1(int iType, const char* pCardInfo, const char* pFileAddr, char* out);
+TRELDA_API int TRELDA_CALL iReadCard_HSM_Step2(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iWriteCard(int iType, const char* pCardInfo, const char* pFileAddr,
+                                      const char* pWriteData, char* out);
+TRELDA_API int TRELDA_CALL iWriteCard_HSM_Step1(int iType, const char* pCardInfo, const char* pFileAddr, char* out);
+TRELDA_API int TRELDA_CALL iWriteCard_HSM_Step2(const char* pKey, const char* pWriteData, char* out);
+TRELDA_API int TRELDA_CALL iVerifyPIN(int iType, char* out);
+TRELDA_API int TRELDA_CALL iChangePIN(int iType, char* out);
+TRELDA_API int TRELDA_CALL iReloadPIN(int iType, const char* pCardInfo, char* out);
+TRELDA_API int TRELDA_CALL iReloadPIN_HSM_Step1(int iType, const char* pCardInfo, char* out);
+TRELDA_API int TRELDA_CALL iReloadPIN_HSM_Step2(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iReloadPIN_HSM_Step3(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iUnblockPIN(int iType, const char* pCardInfo, char* out);
+TRELDA_API int TRELDA_CALL iUnblockPIN_HSM_Step1(int iType, const char* pCardInfo, char* out);
+TRELDA_API int TRELDA_CALL iUnblockPIN_HSM_Step2(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iUnblockPIN_HSM_Step3(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iDoDebit(int iType, const char* pCardInfo, const char* pPayInfo, char* out);
+TRELDA_API int TRELDA_CALL iDoDebit_HSM_Step1(int iType, const char* pCardInfo, const char* pPayInfo, char* out);
+TRELDA_API int TRELDA_CALL iDoDebit_HSM_Step2(const char* pKey, char* out);
+TRELDA_API int TRELDA_CALL iReadDebitRecord(int iType, char* out);
+TRELDA_API int TRELDA_CALL iReadSFZ(char* out);
+
+/* The reader family "DAZ1" followed by Kestrin's device information (read
+ * into a 256-byte buffer of this library), whatever Kestrin's result:
+ * out receives at most TRELDA_DEVICE_INFO_SIZE bytes with the NUL. -5 (out
+ * untouched) as above. */
+#define TRELDA_DEVICE_INFO_SIZE 260
+TRELDA_API int TRELDA_CALL iGetDeviceInfo(char* out);
 
 #ifdef __cplusplus
 }

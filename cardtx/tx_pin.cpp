@@ -150,6 +150,20 @@ int VerifyPin(Call& call, const std::string& pin) {
     return call.fail(text::kPinLocked);
 }
 
+bool padPinStep(Call& call, std::string& pin) {
+    PadEntry entry = ReadPadPin(pin);
+    if (entry == PadEntry::Delivered) return true;
+    call.failLeavingData(padEntryMessage(entry));
+    return false;
+}
+
+bool verifyPinStep(Call& call, const std::string& pin) {
+    Call step(std::string(), call.code());
+    if (VerifyPin(step, pin) == kOk) return true;
+    call.failLeavingData(step.msg().text());
+    return false;
+}
+
 int enterPadPin(Call& call) {
     std::string pin;
     PadEntry entry = ReadPadPin(pin);

@@ -60,4 +60,20 @@ mkdir -p "$(dirname "$prefix")"
     fi
 ) 9>"$prefix.lock" || exit 1
 
-exec wine "$@"
+# wine 8 now and then kills a program at its exit after all its work is done
+# (seen with our gtest programs, a few times in hundreds of runs, only on a
+# loaded machine). A gtest program that reported every test passed and then
+# died is run once more; a real failure fails twice.
+log=$(mktemp "${TMPDIR:-/tmp}/qx-wine-run.XXXXXX")
+trap 'rm -f "$log"' EXIT
+for attempt in 1 2; do
+    wine "$@" > >(tee "$log") 2>&1
+    rc=$?
+    wait
+    [ $rc -eq 0 ] && exit 0
+    if [ $attempt -eq 1 ] && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
+        echo "wine-run.sh: exit status $rc after every test passed; running once more" >&2
+        continue
+    fi
+    exit $rc
+done

@@ -12,6 +12,7 @@
 #include <dirent.h>
 
 #include "platform/hid.h"
+#include "platform/hid_daemon.h"
 
 namespace platform {
 namespace {
@@ -68,10 +69,33 @@ public:
     }
 };
 
+// hidraw nodes, and the simulator daemon's devices by their names.
+class LinuxHidBackend : public HidBackend {
+public:
+    std::vector<std::string> enumerate() override {
+        std::vector<std::string> paths = hidraw_.enumerate();
+        for (std::string& p : daemon_.enumerate()) paths.push_back(std::move(p));
+        return paths;
+    }
+    HidHandle open(const std::string& path) override {
+        return isDaemonPath(path) ? daemon_.open(path) : hidraw_.open(path);
+    }
+    bool identity(HidHandle h, HidIdentity& out) override { return of(h).identity(h, out); }
+    bool close(HidHandle h) override { return of(h).close(h); }
+    bool setFeature(HidHandle h, const std::uint8_t* report) override { return of(h).setFeature(h, report); }
+    bool getFeature(HidHandle h, std::uint8_t* report) override { return of(h).getFeature(h, report); }
+
+private:
+    HidBackend& of(HidHandle h) { return daemon_.owns(h) ? static_cast<HidBackend&>(daemon_) : hidraw_; }
+
+    HidrawBackend hidraw_;
+    DaemonHidBackend daemon_;
+};
+
 }  // namespace
 
 HidBackend& osHidBackend() {
-    static HidrawBackend backend;
+    static LinuxHidBackend backend;
     return backend;
 }
 

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -35,22 +36,74 @@ std::string modulePathOf(const void* address) {
     return resolved;
 }
 
-bool appendToFile(const char* path, const void* data, std::size_t size) {
-    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+namespace {
+
+bool writeAll(int fd, const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
-    bool ok = true;
     while (size > 0) {
         ssize_t n = ::write(fd, p, size);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
+        if (n <= 0) return false;
         p += n;
         size -= static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+bool writeTo(const char* path, int flags, const void* data, std::size_t size) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, data, size);
+    return ::close(fd) == 0 && ok;
+}
+
+// $TMPDIR when it names a directory, else /tmp.
+std::string tempDirectory() {
+    const char* dir = std::getenv("TMPDIR");
+    struct stat st {};
+    if (dir != nullptr && *dir != '\0' && ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) return dir;
+    return "/tmp";
+}
+
+}  // namespace
+
+bool appendToFile(const char* path, const void* data, std::size_t size) {
+    return writeTo(path, O_APPEND, data, size);
+}
+
+bool writeFile(const std::string& path, const void* data, std::size_t size) {
+    return writeTo(path.c_str(), O_TRUNC, data, size);
+}
+
+bool readFile(const std::string& path, std::vector<unsigned char>& bytes, std::size_t limit) {
+    bytes.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    unsigned char chunk[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > limit) {
+            ok = false;
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
     ::close(fd);
+    if (!ok) bytes.clear();
     return ok;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::string createTempFile(const char* suffix) {
+    const std::string tail = suffix ? suffix : "";
+    std::string name = tempDirectory() + "/vomek-XXXXXX" + tail;
+    // mkostemps makes the name unique and the file 0600.
+    int fd = ::mkostemps(&name[0], static_cast<int>(tail.size()), O_CLOEXEC);
+    if (fd < 0) return {};
+    ::close(fd);
+    return name;
 }
 
 }  // namespace platform

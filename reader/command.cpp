@@ -34,7 +34,7 @@ std::vector<std::uint8_t> frameFor(const Command& c, const Params& params, CallO
 
 namespace {
 
-int judge(const Command& c, int handle, const Report& reply, Output out, std::size_t* received) {
+int judge(const Command& c, const Link& handle, const Report& reply, Output out, std::size_t* received) {
     bool headerOk = true;
     if (c.header == Header::Markers) headerOk = reply[1] == kMarkLast && reply[2] == kReplyMarker;
     if (c.header == Header::ReplyMarker) headerOk = reply[2] == kReplyMarker;
@@ -53,8 +53,19 @@ int judge(const Command& c, int handle, const Report& reply, Output out, std::si
 }  // namespace
 
 int run(int handle, Cmd id, const Params& params, Output out, CallOptions options) {
+    return run(handle, command(id), params, out, options);
+}
+
+int run(int handle, const Command& c, const Params& params, Output out, CallOptions options) {
     if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
-    const Command& c = command(id);
+    return run(linkOf(handle), c, params, out, options);
+}
+
+int run(const Link& handle, Cmd id, const Params& params, Output out, CallOptions options) {
+    return run(handle, command(id), params, out, options);
+}
+
+int run(const Link& handle, const Command& c, const Params& params, Output out, CallOptions options) {
     std::vector<std::uint8_t> frame = frameFor(c, params, options);
     if (frame.empty()) return VOMEK_E_OUT_OF_RANGE;
     if (c.send == Send::OneReport && frame.size() > platform::kReportSize) return VOMEK_E_OUT_OF_RANGE;
@@ -85,14 +96,16 @@ int run(int handle, Cmd id, const Params& params, Output out, CallOptions option
     return judge(c, handle, reply, out, options.received);
 }
 
-Report ask(int handle, Cmd id, const Params& params) {
+Report ask(int handle, Cmd id, const Params& params) { return ask(linkOf(handle), id, params); }
+
+Report ask(const Link& handle, Cmd id, const Params& params) {
     const Command& c = command(id);
     std::vector<std::uint8_t> frame = frameFor(c, params);
     if (frame.empty() || frame.size() > platform::kReportSize) return Report{};
     return exchange(handle, frame);
 }
 
-int awaitReply(int handle, Report& reply) {
+int awaitReply(const Link& handle, Report& reply) {
     platform::sleepMs(kFirstFetchDelayMs);
     if (!fetchReport(handle, reply)) return VOMEK_E_TRANSFER;
     std::uint32_t waited = 0;
@@ -107,7 +120,7 @@ int awaitReply(int handle, Report& reply) {
     return VOMEK_OK;
 }
 
-int awaitReplyTimed(int handle, Report& reply, std::uint8_t seconds) {
+int awaitReplyTimed(const Link& handle, Report& reply, std::uint8_t seconds) {
     platform::sleepMs(kFirstFetchDelayMs);
     if (!fetchReport(handle, reply)) return VOMEK_E_TRANSFER;
     int budget = seconds * 1000;
@@ -123,6 +136,11 @@ int awaitReplyTimed(int handle, Report& reply, std::uint8_t seconds) {
         budget -= static_cast<int>(kBusyPollMs);
     }
     return VOMEK_OK;
+}
+
+int awaitReply(int handle, Report& reply) { return awaitReply(linkOf(handle), reply); }
+int awaitReplyTimed(int handle, Report& reply, std::uint8_t seconds) {
+    return awaitReplyTimed(linkOf(handle), reply, seconds);
 }
 
 namespace {
@@ -151,7 +169,9 @@ int readReplyTimed(int handle, std::uint8_t* out, std::size_t capacity, int& len
 }
 
 int cancelInput(int handle, std::uint8_t reason) { return run(handle, Cmd::CancelInput, {reason}); }
+int cancelInput(const Link& link, std::uint8_t reason) { return run(link, Cmd::CancelInput, {reason}); }
 
 int switchField(int handle, std::uint8_t mode) { return run(handle, Cmd::RfControl, {mode}); }
+int switchField(const Link& link, std::uint8_t mode) { return run(link, Cmd::RfControl, {mode}); }
 
 }  // namespace vomek

@@ -62,6 +62,16 @@ enum class Cmd : std::uint8_t {
     SetMagCardMode,
     GetMagCardMode,
     TimedCardRead,
+    // resident ID card
+    IdRequest,
+    IdSelect,
+    IdRead,
+    IdReadWithFingerprint,
+    IdModuleStatus,
+    IdReadUid,
+    IdCardInfo,
+    IdModuleInfo,
+    SetMsg,
 
     Count
 };
@@ -183,10 +193,18 @@ std::vector<std::uint8_t> frameFor(const Command& c, const Params& params, CallO
 // result is the row's: 0 or the data length on success, the status byte,
 // or a failure code.
 int run(int handle, Cmd id, const Params& params = {}, Output out = {}, CallOptions options = {});
+// The same for a row the call completes (a code the caller names).
+int run(int handle, const Command& c, const Params& params, Output out, CallOptions options = {});
 
 // For the single-report commands whose reply the export judges itself (the
 // PIN pad's starts): checks nothing, sends and hands back the reply report.
 Report ask(int handle, Cmd id, const Params& params);
+
+// As run and ask on a device the caller holds, outside the handle table
+// (the PC/SC driver): no handle check; the caller serialises its calls.
+int run(const Link& link, Cmd id, const Params& params = {}, Output out = {}, CallOptions options = {});
+int run(const Link& link, const Command& c, const Params& params, Output out, CallOptions options = {});
+Report ask(const Link& link, Cmd id, const Params& params);
 
 // ---- The reply waits of the long-command path ---------------------------
 
@@ -197,6 +215,8 @@ int awaitReply(int handle, Report& reply);
 // As awaitReply, the reader busy for `seconds` at most; then the wait is
 // cancelled on the reader (reason 2) and VOMEK_E_READER returned.
 int awaitReplyTimed(int handle, Report& reply, std::uint8_t seconds);
+int awaitReply(const Link& link, Report& reply);
+int awaitReplyTimed(const Link& link, Report& reply, std::uint8_t seconds);
 
 // ReadReply: awaitReply, a failure status gives VOMEK_E_READER, then the
 // long-form data into out (at most capacity bytes). length is set to the
@@ -211,9 +231,11 @@ int readReplyTimed(int handle, std::uint8_t* out, std::size_t capacity, int& len
 constexpr std::uint8_t kCancelAfterPinWait = 1;
 constexpr std::uint8_t kCancelAfterTimedWait = 2;
 int cancelInput(int handle, std::uint8_t reason);
+int cancelInput(const Link& link, std::uint8_t reason);
 
 // Switches the contactless field (0 off); the status byte is the result.
 constexpr std::uint8_t kFieldOff = 0;
 int switchField(int handle, std::uint8_t mode);
+int switchField(const Link& link, std::uint8_t mode);
 
 }  // namespace vomek

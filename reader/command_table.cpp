@@ -96,6 +96,29 @@ constexpr Command kCommands[] = {
         .statusOr(VOMEK_E_REPLY_STATUS).dataIn(Form::SingleReport),
     // Kind and time-out; the reader answers when a card came or the time ran out.
     row(Cmd::TimedCardRead, "Rcard", 0x30).takes(2).timed().returningLength(),
+
+    // ---- resident ID card -----------------------------------------------
+    // The module's status byte alone; the export switches the field off when
+    // no card answered.
+    row(Cmd::IdRequest, "PICC_Reader_ID_Request", 0xB0).statusOr(VOMEK_E_ID_NO_CARD),
+    // The status is the answer: the module reports a failed selection as 1.
+    row(Cmd::IdSelect, "PICC_Reader_ID_Select", 0xB1),
+    // Identity message and photo: 1280 bytes, over many reports.
+    row(Cmd::IdRead, "PICC_Reader_ID_Read", 0xB4).awaited().returningLength(),
+    // Message, photo and fingerprint: 2304 bytes.
+    row(Cmd::IdReadWithFingerprint, "PICC_Reader_ReadIDInfo", 0xB5).takes(1)
+        .declaring(1)         // quirk: the length field counts the code alone,
+        .withoutCheckByte()   // and the byte 0x01 stands where the check byte would
+        .awaited().returningLength(),
+    row(Cmd::IdModuleStatus, "PICC_GetMoudleStatus", 0xB6).statusOr(VOMEK_E_ID_MODULE),
+    row(Cmd::IdReadUid, "PICC_Reader_ID_ReadUID", 0x12).awaited().returningLength(),
+    // The module's own answers, passed through from one report.
+    row(Cmd::IdCardInfo, "PICC_Reader_IdCard", 0x18).headerOr(VOMEK_E_BAD_REPLY).dataIn(Form::SingleReport),
+    row(Cmd::IdModuleInfo, "PICC_Reader_ID_N", 0xE0).headerOr(VOMEK_E_BAD_REPLY).statusOr(VOMEK_E_REPLY_STATUS)
+        .dataIn(Form::SingleReport).returningLength(),
+    // The caller names the code (run with the row completed) and the bytes after it.
+    row(Cmd::SetMsg, "PICC_Reader_SetMsg", 0x00).takesAny().headerOr(VOMEK_E_BAD_REPLY)
+        .statusOr(VOMEK_E_REPLY_STATUS).dataIn(Form::SingleReport).returningLength(),
 };
 
 constexpr bool inOrder() {

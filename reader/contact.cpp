@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "reader/boundary.h"
 #include "reader/command.h"
+#include "reader/contact.h"
 #include "reader/device.h"
 #include "reader/hextext.h"
 #include "reader/vomek.h"
@@ -35,12 +36,6 @@ const Slot* findSlot(int slot) {
         if (s.caller == (slot & 0xFF)) return &s;
     return nullptr;
 }
-std::uint8_t slotCode(int slot) {
-    const Slot* s = findSlot(slot);
-    return s ? s->code : 0;
-}
-
-enum class PowerOn { Cold, ColdKeepField, Warm };
 
 // The byte after the slot code of a power-on: which reset.
 constexpr std::uint8_t kColdReset = 0x13;
@@ -59,8 +54,14 @@ constexpr std::size_t kPpsAnswerCapacity = 20;
 
 std::atomic<std::uint8_t> automaticPps{0};
 
-int exchangeApdu(int handle, Cmd cmd, int slot, int n, const std::uint8_t* apdu, Output out) {
-    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+}  // namespace
+
+std::uint8_t slotCode(int slot) {
+    const Slot* s = findSlot(slot);
+    return s ? s->code : 0;
+}
+
+int exchangeApdu(const Link& handle, Cmd cmd, int slot, int n, const std::uint8_t* apdu, Output out) {
     if (n < 0 || n > kMaxApdu || (n > 0 && apdu == nullptr) || out.capacity() == 0) return VOMEK_E_OUT_OF_RANGE;
     std::vector<std::uint8_t> params{slotCode(slot), kApduLead};
     params.insert(params.end(), apdu, apdu + n);
@@ -69,7 +70,7 @@ int exchangeApdu(int handle, Cmd cmd, int slot, int n, const std::uint8_t* apdu,
 
 // Protocol and parameters selection after a reset, from TA1 of the answer.
 // VOMEK_E_PPS_REFUSED when the card refuses the speed, VOMEK_OK otherwise.
-int selectProtocolParameters(int handle, int slot, const std::uint8_t* atr, int n) {
+static int selectProtocolParameters(const Link& handle, int slot, const std::uint8_t* atr, int n) {
     if (n < 3) return VOMEK_OK;
     std::uint8_t t0 = atr[1];
     if ((t0 & 0x0F) == 0 || !(t0 & 0x10)) return VOMEK_OK;
@@ -103,8 +104,7 @@ int selectProtocolParameters(int handle, int slot, const std::uint8_t* atr, int 
     return VOMEK_OK;
 }
 
-int powerOn(int handle, int slot, std::uint8_t* atr, PowerOn kind) {
-    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+int powerOn(const Link& handle, int slot, std::uint8_t* atr, PowerOn kind) {
     if (kind != PowerOn::ColdKeepField) {
         switchField(handle, kFieldOff);
         platform::sleepMs(kFieldOffBeforePowerOnMs);
@@ -119,6 +119,24 @@ int powerOn(int handle, int slot, std::uint8_t* atr, PowerOn kind) {
     if (automaticPps != 0 && selectProtocolParameters(handle, slot, answer, n) == VOMEK_E_PPS_REFUSED)
         return VOMEK_E_PPS_REFUSED;
     return n;
+}
+
+int powerOff(const Link& handle, int slot) {
+    switchField(handle, kFieldOff);
+    platform::sleepMs(kFieldOffBeforePowerOffMs);
+    return run(handle, Cmd::PowerOff, {slotCode(slot)});
+}
+
+namespace {
+
+int exchangeApdu(int handle, Cmd cmd, int slot, int n, const std::uint8_t* apdu, Output out) {
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+    return exchangeApdu(linkOf(handle), cmd, slot, n, apdu, out);
+}
+
+int powerOn(int handle, int slot, std::uint8_t* atr, PowerOn kind) {
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+    return powerOn(linkOf(handle), slot, atr, kind);
 }
 
 // Warm reset first; a cold one when that gives no answer.
@@ -141,9 +159,7 @@ int slotStatus(int handle, int slot) {
 
 int powerOff(int handle, int slot) {
     if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
-    switchField(handle, kFieldOff);
-    platform::sleepMs(kFieldOffBeforePowerOffMs);
-    return run(handle, Cmd::PowerOff, {slotCode(slot)});
+    return powerOff(linkOf(handle), slot);
 }
 
 int exchangeHex(int handle, int slot, const char* apduText, char* responseText) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/hid.h"
+#include "reader/link.h"
 
 namespace vomek {
 
@@ -13,6 +14,8 @@ int closeReader(int handle);
 int checkHandle(int handle);
 
 inline platform::HidHandle osHandle(int handle) { return static_cast<platform::HidHandle>(handle); }
+// The device behind a handle of the table, on the backend in force.
+inline Link linkOf(int handle) { return {&platform::hid(), osHandle(handle)}; }
 
 // Forgets every open handle without closing it (tests start from a clean
 // library, as a fresh process would).

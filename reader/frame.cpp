@@ -9,7 +9,7 @@
 namespace vomek {
 namespace {
 
-bool setReport(int handle, const std::uint8_t* report) { return platform::hid().setFeature(osHandle(handle), report); }
+bool setReport(const Link& link, const std::uint8_t* report) { return link.hid->setFeature(link.device, report); }
 
 }  // namespace
 
@@ -52,15 +52,15 @@ std::vector<std::uint8_t> requestFrame(std::initializer_list<std::uint8_t> body)
     return requestFrame(body.begin(), body.size());
 }
 
-int sendFrame(int handle, std::vector<std::uint8_t>& frame) {
+int sendFrame(const Link& link, std::vector<std::uint8_t>& frame) {
     const std::size_t total = frame.size();
     Report report{};
     if (total <= platform::kReportSize) {
         std::memcpy(report.data(), frame.data(), total);
-        return setReport(handle, report.data()) ? VOMEK_OK : VOMEK_E_TRANSFER;
+        return setReport(link, report.data()) ? VOMEK_OK : VOMEK_E_TRANSFER;
     }
     frame[1] = kMarkMore;
-    if (!setReport(handle, frame.data())) return VOMEK_E_TRANSFER;
+    if (!setReport(link, frame.data())) return VOMEK_E_TRANSFER;
     std::size_t sent = platform::kReportSize;
     // Quirk: the report is not cleared between reports, so the bytes behind
     // the last report's data are left over from the one before; the reader
@@ -69,27 +69,31 @@ int sendFrame(int handle, std::vector<std::uint8_t>& frame) {
         report[0] = 0x00;
         report[1] = kMarkMore;
         std::memcpy(report.data() + 2, frame.data() + sent, kNextReportData);
-        if (!setReport(handle, report.data())) return VOMEK_E_TRANSFER;
+        if (!setReport(link, report.data())) return VOMEK_E_TRANSFER;
         sent += kNextReportData;
     }
     report[0] = 0x00;
     report[1] = kMarkLast;
     std::memcpy(report.data() + 2, frame.data() + sent, total - sent);
-    return setReport(handle, report.data()) ? VOMEK_OK : VOMEK_E_TRANSFER;
+    return setReport(link, report.data()) ? VOMEK_OK : VOMEK_E_TRANSFER;
 }
 
-bool fetchReport(int handle, Report& report) {
+bool fetchReport(const Link& link, Report& report) {
     report.fill(0);
-    return platform::hid().getFeature(osHandle(handle), report.data());
+    return link.hid->getFeature(link.device, report.data());
 }
 
-Report exchange(int handle, const std::vector<std::uint8_t>& frame) {
+Report exchange(const Link& link, const std::vector<std::uint8_t>& frame) {
     Report report{};
     std::memcpy(report.data(), frame.data(), std::min(frame.size(), report.size()));
-    setReport(handle, report.data());
+    setReport(link, report.data());
     Report reply;
-    fetchReport(handle, reply);
+    fetchReport(link, reply);
     return reply;
 }
+
+int sendFrame(int handle, std::vector<std::uint8_t>& frame) { return sendFrame(linkOf(handle), frame); }
+bool fetchReport(int handle, Report& report) { return fetchReport(linkOf(handle), report); }
+Report exchange(int handle, const std::vector<std::uint8_t>& frame) { return exchange(linkOf(handle), frame); }
 
 }  // namespace vomek

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/hid.h"
+#include "reader/link.h"
 
 namespace vomek {
 
@@ -62,5 +63,10 @@ bool fetchReport(int handle, Report& report);
 // As on the wire, transfer results are not tested: a failed fetch leaves a
 // zeroed reply, which the command's reply test judges.
 Report exchange(int handle, const std::vector<std::uint8_t>& frame);
+
+// The same on a device the caller holds (the handle forms use the table's).
+int sendFrame(const Link& link, std::vector<std::uint8_t>& frame);
+bool fetchReport(const Link& link, Report& report);
+Report exchange(const Link& link, const std::vector<std::uint8_t>& frame);
 
 }  // namespace vomek

@@ -12,11 +12,15 @@ std::string besideThisLibrary(const char* library) {
     return dir + platform::kPathSeparator + platform::sharedLibraryFileName(library);
 }
 
-// Built when the library is loaded, as the entry point does on Windows.
-const std::string unpackPath = besideThisLibrary("Unpack");
+// Built when the library is loaded, as the entry point does on Windows. The
+// decoder's file is UnPack.dll (libUnPack.so): on a file system that minds
+// case, "Unpack" would not find it.
+const std::string unpackPath = besideThisLibrary("UnPack");
+const std::string bmpToJpgPath = besideThisLibrary("BmpToJpg");
 
 }  // namespace
 
 const std::string& unpackLibraryPath() { return unpackPath; }
+const std::string& bmpToJpgLibraryPath() { return bmpToJpgPath; }
 
 }  // namespace vomek

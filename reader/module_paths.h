@@ -1,4 +1,4 @@
-// Where the outside photo decoder lies: beside this library. Worked out
+// Where the outside photo libraries lie: beside this library. Worked out
 // when the library is loaded.
 #pragma once
 
@@ -6,6 +6,7 @@
 
 namespace vomek {
 
-const std::string& unpackLibraryPath();
+const std::string& unpackLibraryPath();    // the photo decoder, UnPack
+const std::string& bmpToJpgLibraryPath();  // the JPEG converter, BmpToJpg
 
 }  // namespace vomek

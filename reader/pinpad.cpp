@@ -8,6 +8,7 @@
 #include "reader/boundary.h"
 #include "reader/command.h"
 #include "reader/device.h"
+#include "reader/pinpad.h"
 #include "reader/vomek.h"
 
 namespace vomek {
@@ -54,7 +55,7 @@ int resultOf(Poll p) {
 
 // One fetch of a pending PIN entry (no request is sent). Malformed: a reply
 // that claims more than it or the length byte can hold.
-Poll pollPinEntry(int handle, unsigned char* length, unsigned char* data) {
+Poll pollPinEntry(const Link& handle, unsigned char* length, unsigned char* data) {
     Report r;
     if (!fetchReport(handle, r)) return Poll::Failed;
     if (r[3] != 0) {
@@ -72,9 +73,10 @@ Poll pollPinEntry(int handle, unsigned char* length, unsigned char* data) {
     return Poll::Delivered;
 }
 
-int enterPin(int handle, std::uint8_t seconds, unsigned char* length, std::uint8_t mode1, std::uint8_t mode2,
+}  // namespace
+
+int enterPin(const Link& handle, std::uint8_t seconds, unsigned char* length, std::uint8_t mode1, std::uint8_t mode2,
              unsigned char* data) {
-    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
     if (length == nullptr || data == nullptr) return VOMEK_E_OUT_OF_RANGE;
     Report start = ask(handle, Cmd::StartPinEntry, {seconds, mode1, mode2});
     // A start that never came back reads as a zeroed report: not success.
@@ -94,6 +96,14 @@ int enterPin(int handle, std::uint8_t seconds, unsigned char* length, std::uint8
     }
     cancelInput(handle, kCancelAfterPinWait);
     return VOMEK_E_PIN_TIMEOUT;
+}
+
+namespace {
+
+int enterPin(int handle, std::uint8_t seconds, unsigned char* length, std::uint8_t mode1, std::uint8_t mode2,
+             unsigned char* data) {
+    if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
+    return enterPin(linkOf(handle), seconds, length, mode1, mode2, data);
 }
 
 int enterIdentifiedPin(int handle, std::uint8_t seconds, unsigned char* length, std::uint8_t mode1,
@@ -122,7 +132,7 @@ int enterIdentifiedPin(int handle, std::uint8_t seconds, unsigned char* length, 
     }
     for (int budget = seconds * 1000; budget > 0; budget -= static_cast<int>(kIdPinPollMs)) {
         platform::sleepMs(kIdPinPollMs);
-        Poll p = pollPinEntry(handle, length, data);
+        Poll p = pollPinEntry(linkOf(handle), length, data);
         if (p == Poll::Delivered && *length == 0) return VOMEK_E_PIN_ABORTED;
         if (p != Poll::NotReady) return resultOf(p);
     }

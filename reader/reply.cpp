@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "reader/device.h"
 #include "reader/vomek_results.h"
 
 namespace vomek {
@@ -42,7 +43,7 @@ int parseSingleReport(const Report& reply, Output out, std::size_t& n) {
 
 // Nothing lands in out unless the declared length fits and the first
 // report's marker is one the reader sends.
-int parseLong(int handle, const Report& first, Output out, std::size_t& n) {
+int parseLong(const Link& link, const Report& first, Output out, std::size_t& n) {
     std::size_t length;
     if (first[1] == kMarkLast) {
         // A reply that fits one report fills only the low length byte.
@@ -64,18 +65,18 @@ int parseLong(int handle, const Report& first, Output out, std::size_t& n) {
     // last report (which may carry nothing).
     Report next;
     while (length - done > kNextReportData) {
-        if (!fetchReport(handle, next)) return VOMEK_E_TRANSFER;
+        if (!fetchReport(link, next)) return VOMEK_E_TRANSFER;
         if (!isReportMarker(next[1])) return VOMEK_E_BAD_REPLY;
         out.put(done, next.data() + kNextDataAt, kNextReportData);
         done += kNextReportData;
     }
-    if (!fetchReport(handle, next)) return VOMEK_E_TRANSFER;
+    if (!fetchReport(link, next)) return VOMEK_E_TRANSFER;
     if (!isReportMarker(next[1])) return VOMEK_E_BAD_REPLY;
     out.put(done, next.data() + kNextDataAt, length - done);
     return VOMEK_OK;
 }
 
-int parse(Form form, int handle, const Report& reply, Output out, std::size_t& n) {
+int parse(Form form, const Link& handle, const Report& reply, Output out, std::size_t& n) {
     n = 0;
     switch (form) {
     case Form::None: return VOMEK_OK;
@@ -84,6 +85,14 @@ int parse(Form form, int handle, const Report& reply, Output out, std::size_t& n
     case Form::Long: return parseLong(handle, reply, out, n);
     }
     return VOMEK_E_BAD_REPLY;
+}
+
+int parseLong(int handle, const Report& first, Output out, std::size_t& n) {
+    return parseLong(linkOf(handle), first, out, n);
+}
+
+int parse(Form form, int handle, const Report& reply, Output out, std::size_t& n) {
+    return parse(form, linkOf(handle), reply, out, n);
 }
 
 }  // namespace vomek

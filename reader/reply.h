@@ -49,4 +49,8 @@ int parseLong(int handle, const Report& first, Output out, std::size_t& n);
 // The parser of a form; Form::None gives VOMEK_OK and n = 0.
 int parse(Form form, int handle, const Report& reply, Output out, std::size_t& n);
 
+// The same on a device the caller holds.
+int parseLong(const Link& link, const Report& first, Output out, std::size_t& n);
+int parse(Form form, const Link& link, const Report& reply, Output out, std::size_t& n);
+
 }  // namespace vomek

@@ -25,8 +25,9 @@
  * therefore never interleaved with another thread's, on any reader. A PIN
  * or key wait holds the lock for the whole wait (up to about 2.5 times its
  * time-out): no other call reaches a reader meanwhile. HexToStr, StrToHex,
- * ICC_Reader_Libinfo, ICC_Reader_PPS, ICC_Reader_ChangeSlot and
- * ICC_PassSetKeyLen do not talk to the reader and take no lock.
+ * ICC_Reader_Libinfo, ICC_Reader_PPS, ICC_Reader_ChangeSlot,
+ * ICC_PassSetKeyLen and base64_encode do not talk to the reader and take no
+ * lock.
  *
  * No C++ exception leaves a function: a call that cannot be carried out
  * answers with its failure result (-15 unless the function says otherwise).
@@ -65,6 +66,29 @@
 #define VOMEK_CSN_MAX 27                /* chip serial number (bytes, no NUL) */
 #define VOMEK_SN_TEXT_SIZE 28           /* serial number text with its NUL */
 #define VOMEK_CARD_READ_MAX 255         /* the data of a timed card read (Rcard) */
+
+/* Resident ID card. Text sizes include the NUL; a card's field of n UCS-2
+ * characters gives at most 2n GBK bytes. */
+#define VOMEK_ID_REPLY_MAX 2500         /* a read's reply: message and photo 1280, with fingerprint 2304 */
+#define VOMEK_ID_UID_MAX 32             /* the card's UID (the module sends 8 bytes) */
+#define VOMEK_ID_INFO_MAX 27            /* one report's data: PICC_Reader_IdCard, _ID_N, _SetMsg */
+#define VOMEK_SETMSG_BODY_MAX 25        /* PICC_Reader_SetMsg: bytes after the code, so the frame fits one report */
+#define VOMEK_ID_NAME_SIZE 31
+#define VOMEK_ID_SEX_SIZE 9
+#define VOMEK_ID_NATION_SIZE 9
+#define VOMEK_ID_DATE_SIZE 17           /* birth, valid from, valid to: 9 for the card's 8 digits */
+#define VOMEK_ID_ADDRESS_SIZE 71
+#define VOMEK_ID_NUMBER_SIZE 37         /* 19 for the card's 18 digits and letter X */
+#define VOMEK_ID_AUTHORITY_SIZE 31
+#define VOMEK_ID_MESSAGE_SIZE 40
+/* The nine fields as "name|sex|nation|birth|address|number|authority|from|to". */
+#define VOMEK_ID_RECORD_SIZE 239
+#define VOMEK_ID_PHOTO_SIZE 1024        /* the card's compressed photo */
+#define VOMEK_ID_FINGERPRINT_SIZE 1024  /* the card's fingerprint block */
+#define VOMEK_ID_BMP_SIZE 38862         /* the photo as a 102 x 126 24-bit BMP file */
+#define VOMEK_ID_PHOTO_HEX_SIZE 77725   /* that file as 77724 hex digits and a NUL */
+#define VOMEK_ID_JPEG_MAX 4515          /* the JPEG the converter makes of it */
+#define VOMEK_ID_PHOTO_BASE64_SIZE 6024 /* that JPEG in base64 (at most 6020 characters) and a NUL */
 
 #ifdef __cplusplus
 extern "C" {
@@ -252,6 +276,101 @@ VOMEK_API int VOMEK_CALL ICC_Reader_GetMagCardMode(int handle, int* mode, unsign
  * -20 (time-out: the wait is cancelled on the reader; or a failure status), -100. */
 VOMEK_API int VOMEK_CALL Rcard(int handle, int seconds, int kind, unsigned char* length,
                                unsigned char* data) VOMEK_NOTHROW;
+
+/* ---- Resident ID card -------------------------------------------------
+ * The module reads the card over the contactless field. The four reading
+ * functions below do the whole read; the others are its steps and the
+ * module's own commands. The photo is decoded by the outside libraries
+ * UnPack (entry Unpack) and BmpToJpg (entry BToJ), loaded for each photo
+ * from this library's own directory; the pictures pass through files of
+ * their own in the user's temporary directory, removed before the call
+ * returns. Texts are GBK; a null output is skipped.
+ *
+ * The steps return -12 for a rejected handle (after a 70 ms pause for a
+ * handle below 1: PICC_Reader_ID_Request, _ID_Select, _ID_Read,
+ * PICC_GetMoudleStatus). */
+
+/* Finds a card. Returns 0, or -2 (none answered; the field is switched off). */
+VOMEK_API int VOMEK_CALL PICC_Reader_ID_Request(int handle) VOMEK_NOTHROW;
+/* Selects the card found. Returns 0, or -2 (the module reported status 1,
+ * not selected; the field is switched off). Any other status counts as
+ * selected. */
+VOMEK_API int VOMEK_CALL PICC_Reader_ID_Select(int handle) VOMEK_NOTHROW;
+/* Reads the identity message (256 bytes) and the photo (1024) into out (at
+ * most VOMEK_ID_REPLY_MAX bytes), then switches the field off.
+ * Returns the data length, or -15, -20, -100 (a longer reply; nothing copied). */
+VOMEK_API int VOMEK_CALL PICC_Reader_ID_Read(int handle, unsigned char* out) VOMEK_NOTHROW;
+/* The card's UID as the module reports it (at most VOMEK_ID_UID_MAX bytes).
+ * Returns its length, or -15, -20, -100. */
+VOMEK_API int VOMEK_CALL PICC_Reader_ID_ReadUID(int handle, unsigned char* out) VOMEK_NOTHROW;
+/* Returns 0 when the ID card module is ready, else -2. */
+VOMEK_API int VOMEK_CALL PICC_GetMoudleStatus(int handle) VOMEK_NOTHROW;
+/* The module's answers to its commands 0x18 and 0xE0, passed through (at
+ * most VOMEK_ID_INFO_MAX bytes).
+ * PICC_Reader_IdCard returns 0, the module's status (> 0), or -100 (reply
+ * header wrong, or longer than a report).
+ * PICC_Reader_ID_N returns the data length, -100, or -200 (failure status). */
+VOMEK_API int VOMEK_CALL PICC_Reader_IdCard(int handle, unsigned char* out) VOMEK_NOTHROW;
+VOMEK_API int VOMEK_CALL PICC_Reader_ID_N(int handle, unsigned char* out) VOMEK_NOTHROW;
+/* Sends a single-report command: the code and length bytes of body (at most
+ * VOMEK_SETMSG_BODY_MAX), and puts the reply's data into out (at most
+ * VOMEK_ID_INFO_MAX bytes). Returns the data length, -14 (body too long or
+ * missing; nothing sent), -100, -200. */
+VOMEK_API int VOMEK_CALL PICC_Reader_SetMsg(int handle, unsigned char code, const unsigned char* body, int length,
+                                            unsigned char* out) VOMEK_NOTHROW;
+
+/* The whole read: request, select, read, then the identity message decoded
+ * into the text outputs (sizes VOMEK_ID_*_SIZE): name, address and
+ * authority cut at their first blank; sex "male", "female" or "unknown" for
+ * the codes 1, 2 and anything else; the nation's name for its code (01 to
+ * 57, the last being "other"; any other code gives an empty text); dates and
+ * number as the card holds them. The texts, and the messages below, are
+ * the system's fixed Chinese texts in GBK. Each returns
+ *   0   read; the text outputs are written. A photo that could not be
+ *       decoded says so in message (below); the result stays 0.
+ *   -2  no card answered (message "no card")
+ *   -4  the card could not be selected ("card selection failed") or read
+ *       ("reading the ID card failed": also a reply too short to hold the
+ *       message and the photo, or a call that could not be carried out)
+ * message (VOMEK_ID_MESSAGE_SIZE) is written only when something failed.
+ * Photo messages: "photo data decoding failed, UnPack.dll missing" or
+ * "..., BmpToJpg.dll missing" (the library, or its entry, is missing);
+ * "photo data decoding did not succeed" (no JPEG of at most
+ * VOMEK_ID_JPEG_MAX bytes came, or the BMP file could not be written). */
+
+/* bmpPath (or null): the photo is written there as a BMP file of
+ * VOMEK_ID_BMP_SIZE bytes. A photo that cannot be decoded or written is
+ * passed over silently. */
+VOMEK_API int VOMEK_CALL PICC_Reader_ReadIDMsg(int handle, const char* bmpPath, char* name, char* sex, char* nation,
+                                               char* birth, char* address, char* number, char* authority,
+                                               char* validFrom, char* validTo, char* message) VOMEK_NOTHROW;
+/* Reads with the module's fingerprint command. photoHex (or null): the BMP
+ * file image as hex text (VOMEK_ID_PHOTO_HEX_SIZE); a photo that cannot be
+ * decoded is passed over silently. Only "no card" is written to message; a
+ * failed selection or read returns -4 without a message. */
+VOMEK_API int VOMEK_CALL PICC_Reader_ReadIDInfo(int handle, char* photoHex, char* name, char* sex, char* nation,
+                                                char* birth, char* address, char* number, char* authority,
+                                                char* validFrom, char* validTo, char* message) VOMEK_NOTHROW;
+/* photoBase64 (or null): the photo as a base64 JPEG
+ * (VOMEK_ID_PHOTO_BASE64_SIZE); with null the photo is not decoded. */
+VOMEK_API int VOMEK_CALL PICC_Reader_ReadIDPhotoInfo(int handle, char* photoBase64, char* name, char* sex,
+                                                     char* nation, char* birth, char* address, char* number,
+                                                     char* authority, char* validFrom, char* validTo,
+                                                     char* message) VOMEK_NOTHROW;
+/* The fields as one record (VOMEK_ID_RECORD_SIZE). mode 1 reads with the
+ * fingerprint command and copies the fingerprint block to fingerprint
+ * (VOMEK_ID_FINGERPRINT_SIZE); the photo is then not decoded. Any other
+ * mode decodes the photo into bmpPath, photoHex and photoBase64, each as
+ * above and each only when not null. rawPhoto (or null) receives the
+ * card's VOMEK_ID_PHOTO_SIZE photo bytes in both modes. */
+VOMEK_API int VOMEK_CALL PICC_Reader_ID_ReadMsgEx(int handle, int mode, const char* bmpPath, char* record,
+                                                  char* photoHex, char* photoBase64, unsigned char* fingerprint,
+                                                  unsigned char* rawPhoto, char* message) VOMEK_NOTHROW;
+
+/* Standard base64 (RFC 4648, "=" padding, no line breaks) of length bytes,
+ * with its NUL: out takes 4 * ceil(length / 3) + 1 bytes. Returns the text
+ * length; 0 for a length below 1 (out receives an empty text). */
+VOMEK_API int VOMEK_CALL base64_encode(const unsigned char* in, int length, char* out) VOMEK_NOTHROW;
 
 #ifdef __cplusplus
 }

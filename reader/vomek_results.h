@@ -48,6 +48,8 @@
 /* ---- Resident ID card ----------------------------------------------- */
 #define VOMEK_E_ID_NO_CARD (-2)       /* no ID card answered */
 #define VOMEK_E_ID_READ (-4)          /* selection or reading failed */
+#define VOMEK_E_ID_NOT_SELECTED (-2)  /* PICC_Reader_ID_Select: the card was not selected */
+#define VOMEK_E_ID_MODULE (-2)        /* PICC_GetMoudleStatus: the module is not ready */
 
 /* ---- Device management ---------------------------------------------- */
 #define VOMEK_E_RCARD_ARGUMENT (-5)   /* Rcard: handle rejected or kind outside 1..4 */

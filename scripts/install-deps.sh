@@ -11,6 +11,7 @@ native=(
     libgcrypt20-dev
     locales
     libjpeg62-turbo-dev
+    pcscd pcsc-tools opensc libpcsclite-dev pkg-config dpkg-dev
 )
 # The clang and fuzz presets: clang, its sanitizer runtimes and libFuzzer
 # (in libclang-rt-dev), llvm-symbolizer for readable reports.

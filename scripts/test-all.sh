@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native build (sanitizers on), the threaded
 # tests under ThreadSanitizer, the tree with clang and its fuzz targets
-# (corpus replay and a short bounded fuzz of each), and the 32-bit Windows
-# build under wine. Installs what is missing first.
+# (corpus replay and a short bounded fuzz of each), the release build and
+# its package, and the 32-bit Windows build under wine. Installs what is
+# missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +29,11 @@ cmake --preset fuzz -DQX_FUZZ_SECONDS="$fuzz_seconds"
 cmake --build --preset fuzz -j "$jobs"
 ctest --test-dir build/fuzz --output-on-failure -j "$jobs"
 
+echo "== release build, its Debian package and a program built against it"
+cmake --preset release
+cmake --build --preset release -j "$jobs"
+scripts/test-package.sh build/release
+
 echo "== Windows build and tests under wine"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
@@ -35,4 +41,5 @@ cmake --build --preset windows -j "$jobs"
 # prefix, wine 8 now and then dies at a program's exit after every test in
 # it passed (seen with our test programs, never with -j1).
 ctest --preset windows -j 1
+scripts/test-package.sh --windows build/windows
 echo "== screenshots of the dialog programs: build/windows/test-output/"

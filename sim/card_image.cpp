@@ -44,6 +44,18 @@ bool parseDecimal(const std::string& w, int max, int& out) {
     return true;
 }
 
+bool parseUnsigned(const std::string& w, std::uint32_t max, std::uint32_t& out) {
+    if (w.empty() || w.size() > 10) return false;
+    std::uint64_t n = 0;
+    for (char c : w) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (n > max) return false;
+    out = static_cast<std::uint32_t>(n);
+    return true;
+}
+
 std::string hex2(unsigned v) {
     static const char d[] = "0123456789ABCDEF";
     return std::string{d[(v >> 4) & 0xF], d[v & 0xF]};
@@ -181,6 +193,7 @@ private:
         if (verb == "atr") return atr(w, why);
         if (verb == "pps") return pps(w, why);
         if (verb == "pin") return pin(w, why);
+        if (verb == "purse") return purse(w, why);
         if (verb == "df") return df(w, why);
         if (verb == "ef") return ef(w, why);
         if (verb == "key") return key(w, why);
@@ -285,6 +298,17 @@ private:
         return true;
     }
 
+    bool purse(const std::vector<Word>& w, std::string& why) {
+        if (!isCard_) return fail(why, "only a card has a purse");
+        if (image_->purse.df >= 0) return fail(why, "a second purse");
+        std::uint32_t balance = 0, counter = 0;
+        if ((w.size() != 2 && !(w.size() == 4 && w[2].text == "counter")) || !parseUnsigned(w[1].text, 0xFFFFFFFFu, balance))
+            return fail(why, "purse wants a balance in fen (0 to 4294967295) and optionally 'counter N'");
+        if (w.size() == 4 && !parseUnsigned(w[3].text, 0xFFFFu, counter)) return fail(why, "counter is 0 to 65535");
+        image_->purse = {df_, balance, static_cast<std::uint16_t>(counter)};
+        return true;
+    }
+
     // --- Files ------------------------------------------------------------------
     static bool labelOk(const std::string& label) {
         if (label.empty() || label.size() > 16) return false;
@@ -386,6 +410,8 @@ private:
                 Bytes b;
                 if (!v || !parseHexWord(*v, b) || b.size() != 1) return fail(why, "write-key is one hex byte");
                 n.writeKey = b[0];
+            } else if (opt == "read-pin") {
+                n.readPin = true;
             } else if (opt == "tlv" || opt == "rows" || opt == "binary") {
                 if (kindGiven) return fail(why, "one kind per file");
                 kindGiven = true;
@@ -405,7 +431,7 @@ private:
                     }
                 }
             } else {
-                return fail(why, "ef takes fid, sfi, write-key and tlv, rows or binary, not '" + opt + "'");
+                return fail(why, "ef takes fid, sfi, write-key, read-pin and tlv, rows or binary, not '" + opt + "'");
             }
         }
         if (!kindGiven) return fail(why, "ef wants a kind: tlv, rows or binary");

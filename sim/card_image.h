@@ -45,6 +45,14 @@
 //   ef ... write-key ID     UPDATE RECORD needs the rights of key ID of the
 //                           file's directory; a file without one is not
 //                           writable
+//   ef ... read-pin         READ RECORD and READ BINARY need the PIN verified
+//                           in the file's directory
+//   purse BALANCE [counter N]
+//                           [card] only, once: the purse of the directory
+//                           declared last, its balance in fen (0 to
+//                           4294967295) and its transaction counter (0 to
+//                           65535, default 0); debits change both (see
+//                           sim/cards.h)
 //
 // Contents of the file declared last:
 //   rec TAG[/LEN] VALUE     tlv: record TAG (hex) with a value of LEN bytes
@@ -107,10 +115,18 @@ struct Node {
     std::size_t rowLength = 0;
     Bytes data;
     int writeKey = -1;  // key guarding updates; -1 none
+    bool readPin = false;  // reads need the PIN verified in the directory
     // Directories
     std::map<std::uint16_t, Bytes> keys;
 
     bool isDf() const { return kind == Kind::Df; }
+};
+
+// The card's purse: what its debits take money from.
+struct Purse {
+    int df = -1;  // node index of its directory; -1: the card has none
+    std::uint32_t balance = 0;  // in fen
+    std::uint16_t counter = 0;  // debits made
 };
 
 struct Image {
@@ -120,6 +136,7 @@ struct Image {
     std::string pin;  // ASCII digits; empty: the card has no PIN
     int pinTries = 3;
     std::vector<Node> nodes;  // nodes[0] is the MF (3F00)
+    Purse purse;
 };
 
 // What one file or text holds: a card, a PSAM, or both.

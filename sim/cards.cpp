@@ -74,7 +74,7 @@ Bytes Card::transmit(const Bytes& raw) {
     const bool shared = cla == 0x00 && (ins == 0xA4 || ins == 0xB2 || ins == 0xB0 || ins == 0xC0);
     if (!shared && !handles(cla, ins)) return sw(0x6D, 0x00);
     Apdu a;
-    if (!parseApdu(raw, a)) return sw(0x67, 0x00);
+    if (!parseApdu(takesByteAfterLe(raw) ? Bytes(raw.begin(), raw.end() - 1) : raw, a)) return sw(0x67, 0x00);
     if (!shared) return command(a);
     switch (ins) {
     case 0xA4:
@@ -167,6 +167,7 @@ Bytes Card::readRecord(const Apdu& a) {
     if (ef_ < 0) return sw(0x69, 0x86);
     const Node& n = image_.nodes[static_cast<std::size_t>(ef_)];
     if (n.kind != Node::Kind::Tlv && n.kind != Node::Kind::Rows) return sw(0x69, 0x81);
+    if (!mayRead(n)) return sw(0x69, 0x82);
     const Record* r = nullptr;
     if (mode == 0x04) {
         if (a.p1 <= n.records.size()) r = &n.records[a.p1 - 1u];
@@ -197,6 +198,7 @@ Bytes Card::readBinary(const Apdu& a) {
     if (ef_ < 0) return sw(0x69, 0x86);
     const Node& n = image_.nodes[static_cast<std::size_t>(ef_)];
     if (n.kind != Node::Kind::Binary) return sw(0x69, 0x81);
+    if (!mayRead(n)) return sw(0x69, 0x82);
     if (offset >= n.data.size()) return sw(0x6B, 0x00);
     const std::size_t left = n.data.size() - offset;
     const std::size_t want = a.hasLe ? a.le : 256;
@@ -256,6 +258,29 @@ bool unpackPin(const std::uint8_t* p, std::size_t n, std::string& digits) {
     return true;
 }
 
+// Big-endian numbers as the purse keeps them.
+std::uint32_t number(const Bytes& b, std::size_t at, std::size_t n) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v = v << 8 | b[at + i];
+    return v;
+}
+
+void appendNumber(Bytes& out, std::uint32_t v, std::size_t n) {
+    for (std::size_t i = n; i-- > 0;) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+Bytes part(const Bytes& b, std::size_t at, std::size_t n) {
+    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+}
+
+Bytes cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+constexpr std::size_t kDebitAnswer = 22;  // what the initialisation answers
+constexpr std::size_t kDebitMacs = 8;     // what the debit answers
+
 Bytes packPin(const std::string& pin) {
     Bytes packed;
     for (std::size_t i = 0; i < pin.size(); i += 2) {
@@ -276,6 +301,23 @@ void SocialSecurityCard::reset() {
     armed_.clear();
     usable_.clear();
     rights_.reset();
+    debit_ = {};
+}
+
+void SocialSecurityCard::leavingDirectory() {
+    rights_.reset();
+    verified_ = false;
+    debit_ = {};
+}
+
+bool SocialSecurityCard::takesByteAfterLe(const Bytes& raw) const {
+    return raw.size() >= 5 && raw[0] == 0xB0 && raw[1] == 0x28 && raw.size() == 7u + raw[4] && raw.back() == 0x00;
+}
+
+Bytes SocialSecurityCard::debitMac1(const Bytes& transactionNumber, const Bytes& dateTime) const {
+    if (!debit_.armed || transactionNumber.size() != 4 || dateTime.size() != 7) return {};
+    const keys::Key session = keys::sessionKey(keyOf(debit_.key), blockOf(cat(debit_.random, transactionNumber)));
+    return keys::debitMac1(session, debit_.amounts, debit_.terminal, dateTime);
 }
 
 std::vector<std::uint8_t> SocialSecurityCard::rights() const {
@@ -304,6 +346,7 @@ bool SocialSecurityCard::handles(std::uint8_t cla, std::uint8_t ins) const {
     if (cla == 0x00) return ins == 0x20 || ins == 0x84 || ins == 0x82 || ins == 0xDC;
     if (cla == 0x80) return ins == 0x5E;
     if (cla == 0x84) return ins == 0x24;
+    if (cla == 0xB0) return ins == 0x28 || ins == 0x2C;
     return false;
 }
 
@@ -315,6 +358,8 @@ Bytes SocialSecurityCard::command(const Apdu& a) {
     else if (a.cla == 0x00 && a.ins == 0xDC) r = updateRecord(a);
     else if (a.cla == 0x80 && a.p1 == 0x00 && a.p2 == 0x00) r = reloadPin(a);
     else if (a.cla == 0x80) r = changePin(a);
+    else if (a.cla == 0xB0 && a.ins == 0x28) r = initialiseDebit(a);
+    else if (a.cla == 0xB0) r = debit(a);
     else r = pinManagement(a);
     // Whatever it was, the challenge of the command before is spent now.
     usable_.clear();
@@ -365,15 +410,17 @@ Bytes SocialSecurityCard::getChallenge(const Apdu& a) {
     if (a.p1 != 0x00 || a.p2 != 0x00) return sw(0x6A, 0x86);
     if (!a.data.empty() || !a.hasLe || (a.le != 4 && a.le != 8)) return sw(0x67, 0x00);
     challenge_.clear();
-    for (std::size_t i = 0; i < a.le; ++i) {
-        // xorshift32: unpredictable enough for a card on a desk, and repeatable.
-        random_ ^= random_ << 13;
-        random_ ^= random_ >> 17;
-        random_ ^= random_ << 5;
-        challenge_.push_back(static_cast<std::uint8_t>(random_ >> 24));
-    }
+    for (std::size_t i = 0; i < a.le; ++i) challenge_.push_back(randomByte());
     armed_ = challenge_;
     return withSw(challenge_, 0x90, 0x00);
+}
+
+std::uint8_t SocialSecurityCard::randomByte() {
+    // xorshift32: unpredictable enough for a card on a desk, and repeatable.
+    random_ ^= random_ << 13;
+    random_ ^= random_ >> 17;
+    random_ ^= random_ << 5;
+    return static_cast<std::uint8_t>(random_ >> 24);
 }
 
 Bytes SocialSecurityCard::externalAuthenticate(const Apdu& a) {
@@ -496,18 +543,129 @@ Bytes SocialSecurityCard::pinManagement(const Apdu& a) {
     return sw(0x90, 0x00);
 }
 
+Bytes SocialSecurityCard::initialiseDebit(const Apdu& a) {
+    // key index | amounts(12) | terminal(6)
+    debit_ = {};
+    if (a.p1 != 0x01 || a.p2 != 0x01) return sw(0x6A, 0x86);
+    if (a.data.size() != 19) return sw(0x67, 0x00);
+    Purse& purse = image_.purse;
+    if (purse.df < 0 || currentDfNode() != purse.df || purse.counter == 0xFFFF) return sw(0x69, 0x85);
+    if (!verified_) return sw(0x69, 0x82);
+    const std::uint8_t keyIndex = a.data[0];
+    const Bytes* key = cardKey(keyIndex, false);
+    if (!key) return sw(0x6A, 0x88);
+    if (!a.hasLe || a.le != kDebitAnswer) return sw(0x6C, static_cast<std::uint8_t>(kDebitAnswer));
+    debit_.amounts = part(a.data, 1, 12);
+    debit_.terminal = part(a.data, 13, 6);
+    for (int i = 0; i < 4; ++i) debit_.random.push_back(randomByte());
+    debit_.counter = purse.counter;
+    debit_.key = *key;
+    debit_.armed = true;
+
+    Bytes r;
+    appendNumber(r, purse.balance, 4);
+    r.insert(r.end(), {0x00, 0x00, 0x00});  // no overdraft
+    r.insert(r.end(), debit_.terminal.begin(), debit_.terminal.end());
+    r.push_back(keyIndex);
+    appendNumber(r, purse.counter, 2);
+    r.push_back(keyIndex);  // the key version the PSAM finds its master by
+    r.push_back(0x00);      // algorithm: two-key triple DES
+    r.insert(r.end(), debit_.random.begin(), debit_.random.end());
+    return withSw(r, 0x90, 0x00);
+}
+
+Bytes SocialSecurityCard::debit(const Apdu& a) {
+    // transaction number(4) | date and time(7) | MAC1(4)
+    if (a.p1 != 0x01 || a.p2 != 0x00) return sw(0x6A, 0x86);
+    if (a.data.size() != 15) return sw(0x67, 0x00);
+    if (!debit_.armed) return sw(0x69, 0x85);
+    if (!a.hasLe || a.le != kDebitMacs) return sw(0x6C, static_cast<std::uint8_t>(kDebitMacs));
+    const PendingDebit d = debit_;
+    debit_ = {};  // pass or fail, the initialisation is spent
+    const Bytes txn = part(a.data, 0, 4), dateTime = part(a.data, 4, 7), mac1 = part(a.data, 11, 4);
+    const keys::Key session = keys::sessionKey(keyOf(d.key), blockOf(cat(d.random, txn)));
+    if (keys::debitMac1(session, d.amounts, d.terminal, dateTime) != mac1) return sw(0x93, 0x02);
+    Purse& purse = image_.purse;
+    const Bytes amount = part(d.amounts, 0, 4);
+    const std::uint32_t take = number(amount, 0, 4);
+    if (take > purse.balance) return sw(0x94, 0x01);
+    purse.balance -= take;
+    ++purse.counter;
+
+    Bytes proof = amount;
+    proof.push_back(keys::kDebitType);
+    proof = cat(proof, d.terminal);
+    appendNumber(proof, d.counter, 2);
+    proof = cat(cat(proof, txn), dateTime);
+    return withSw(cat(keys::mac4(keyOf(d.key), proof), keys::mac4(session, amount)), 0x90, 0x00);
+}
+
 // --- PSAM ---------------------------------------------------------------------
 
 void Psam::reset() {
     Card::reset();
+    leavingDirectory();
+}
+
+void Psam::leavingDirectory() {
     haveSession_ = false;
+    haveDebit_ = false;
 }
 
 bool Psam::handles(std::uint8_t cla, std::uint8_t ins) const {
-    return (cla == 0xBF && ins == 0xDE) || (cla == 0x80 && ins == 0xFA);
+    return (cla == 0xBF && ins == 0xDE) || (cla == 0x80 && (ins == 0xFA || ins == 0x70 || ins == 0x72));
 }
 
-Bytes Psam::command(const Apdu& a) { return a.cla == 0xBF ? diversify(a) : cipher(a); }
+Bytes Psam::command(const Apdu& a) {
+    if (a.cla == 0xBF) return diversify(a);
+    if (a.ins == 0x70) return initialiseDebit(a);
+    if (a.ins == 0x72) return checkDebitMac(a);
+    return cipher(a);
+}
+
+Node* Psam::binaryFile(int df, std::uint16_t fid, std::size_t size) {
+    for (int c : image_.nodes[static_cast<std::size_t>(df)].children) {
+        Node& n = image_.nodes[static_cast<std::size_t>(c)];
+        if (n.kind == Node::Kind::Binary && n.hasFid && n.fid == fid && n.data.size() >= size) return &n;
+    }
+    return nullptr;
+}
+
+Bytes Psam::initialiseDebit(const Apdu& a) {
+    // random(4) | counter(2) | amounts(12) | type | date and time(7) |
+    // key version, algorithm | atrTail(8) | id6 "sx"
+    haveDebit_ = false;
+    if (a.p1 != 0x01 || a.p2 != 0x00) return sw(0x6A, 0x86);
+    if (a.data.size() != 44) return sw(0x67, 0x00);
+    const auto& masters = image_.nodes[static_cast<std::size_t>(currentDfNode())].keys;
+    auto master = masters.find(static_cast<std::uint16_t>(keys::kDebitMasterBase | a.data[26]));
+    if (master == masters.end() || master->second.size() != 16) return sw(0x6A, 0x88);
+    Node* serial = binaryFile(currentDfNode(), 0x0019, 4);
+    const Node* terminal = binaryFile(0, 0x0016, 6);
+    if (!serial || !terminal) return sw(0x6A, 0x82);
+    if (a.data[18] != keys::kDebitType) return sw(0x6A, 0x80);
+    if (!a.hasLe || a.le != 8) return sw(0x6C, 0x08);
+
+    // The terminal's transaction number: one more than the last.
+    Bytes txn;
+    appendNumber(txn, number(serial->data, 0, 4) + 1, 4);
+    std::copy(txn.begin(), txn.end(), serial->data.begin());
+    const keys::Key k2 = keys::cardKey(keyOf(master->second), blockOf(a.data, 28), blockOf(a.data, 36));
+    const keys::Key session = keys::sessionKey(k2, blockOf(cat(part(a.data, 0, 4), txn)));
+    debitSession_.assign(session.begin(), session.end());
+    debitAmount_ = part(a.data, 6, 4);
+    haveDebit_ = true;
+    const Bytes mac1 = keys::debitMac1(session, part(a.data, 6, 12), part(terminal->data, 0, 6), part(a.data, 19, 7));
+    return withSw(cat(txn, mac1), 0x90, 0x00);
+}
+
+Bytes Psam::checkDebitMac(const Apdu& a) {
+    if (a.p1 != 0x00 || a.p2 != 0x00) return sw(0x6A, 0x86);
+    if (a.data.size() != 4) return sw(0x67, 0x00);
+    if (!haveDebit_) return sw(0x69, 0x85);
+    haveDebit_ = false;
+    return keys::mac4(keyOf(debitSession_), debitAmount_) == a.data ? sw(0x90, 0x00) : sw(0x93, 0x02);
+}
 
 Bytes Psam::diversify(const Apdu& a) {
     if (a.data.size() != 24) return sw(0x67, 0x00);

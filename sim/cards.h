@@ -68,6 +68,11 @@ public:
 protected:
     // Every APDU passes here first, before any check of it.
     virtual void commandArrives() {}
+    // A command this card takes with one byte more after Le (that byte is
+    // dropped before the command is read).
+    virtual bool takesByteAfterLe(const Bytes&) const { return false; }
+    // Whether the file may be read now (69 82 otherwise).
+    virtual bool mayRead(const Node&) const { return true; }
     // The current directory is about to change to another one.
     virtual void leavingDirectory() {}
     // Hands `data` to the GET RESPONSE that follows: answers 61 xx.
@@ -133,7 +138,24 @@ private:
 //                 UNBLOCK and RESET need the PUK key's rights (69 82); all
 //                 three need the challenge (69 85), the PIN keys (6A 88) and
 //                 a right MAC (69 88); a bad block is 6A 80.
-// Class B0 (debit) is not modelled yet and answers 6D 00.
+// VERIFY's rights, like a key's, hold in the directory where the PIN was
+// presented: files marked read-pin there can be read until another
+// directory is selected or the card is reset.
+// The purse (the image's `purse`, in its directory; keys and MACs of the
+// debit in sim/keys/scheme.h):
+//   DEBIT INITIALISATION B0 28 01 01 13, key index | amounts(12) |
+//                 terminal(6), Le 16: balance, counter, random and the rest
+//                 (22 bytes), 90 00. The card takes the command with one 00
+//                 byte after Le too, as counter software sends it. Needs the
+//                 PIN verified in the purse's directory (69 82) and the key
+//                 of that index (6A 88); 69 85 outside the purse's directory
+//                 or with the counter at FFFF.
+//   DEBIT         B0 2C 01 00 0F, transaction number(4) | date and time(7) |
+//                 MAC1(4), Le 08: takes the first amount from the balance and
+//                 counts the debit: TAC(4) | MAC2(4), 90 00. 93 02 wrong
+//                 MAC1, 94 01 balance too low, both leaving the purse as it
+//                 was; 69 85 without a pending initialisation (another
+//                 directory, a reset or a debit, passed or failed, ends it).
 class SocialSecurityCard : public Card {
 public:
     explicit SocialSecurityCard(const Image& image);
@@ -151,10 +173,18 @@ public:
     // issuer's host would compute). Empty without either, or for a PIN that
     // is not 2..12 digits of even count.
     Bytes pinReloadCommand(const std::string& digits) const;
+    const Purse& purse() const { return image_.purse; }
+    // MAC1 of a debit of the pending initialisation with this transaction
+    // number (4 bytes) and date and time (7), from the card's own purse key
+    // (what an issuer's host computes for a debit prepared by 6001). Empty
+    // without a pending initialisation.
+    Bytes debitMac1(const Bytes& transactionNumber, const Bytes& dateTime) const;
 
 protected:
     void commandArrives() override;
-    void leavingDirectory() override { rights_.reset(); }
+    void leavingDirectory() override;
+    bool takesByteAfterLe(const Bytes& raw) const override;
+    bool mayRead(const Node& file) const override { return !file.readPin || verified_; }
     bool knownClass(std::uint8_t cla) const override;
     bool handles(std::uint8_t cla, std::uint8_t ins) const override;
     Bytes command(const Apdu&) override;
@@ -167,6 +197,9 @@ private:
     Bytes changePin(const Apdu&);
     Bytes reloadPin(const Apdu&);
     Bytes pinManagement(const Apdu&);
+    Bytes initialiseDebit(const Apdu&);
+    Bytes debit(const Apdu&);
+    std::uint8_t randomByte();
     // The card's K2 of key `id`: in the current directory, or (`upward`)
     // also in the directories above it; nullptr when there is none.
     const Bytes* cardKey(std::uint8_t id, bool upward) const;
@@ -181,6 +214,13 @@ private:
     Bytes usable_;     // for the command now running
     std::bitset<256> rights_;
     std::uint32_t random_ = 0x2545F491;
+    // The debit initialisation that the next debit completes.
+    struct PendingDebit {
+        bool armed = false;
+        Bytes amounts, terminal, random;
+        std::uint16_t counter = 0;
+        Bytes key;  // K2 of the purse key
+    } debit_;
 };
 
 // The PSAM in SAM slot 1: files, and the key commands of sim/keys/scheme.h
@@ -190,7 +230,15 @@ private:
 //   80 FA 00 00 Lc data       encrypt: 61 Lc, then GET RESPONSE
 //   80 FA 05 00 Lc IV | data  MAC: 61 08, then GET RESPONSE
 //                             69 85 before a BF DE; 67 00 not whole blocks
-// A reset or another directory forgets the session key.
+//   80 70 01 00 2C data(44) 08  debit initialisation: its transaction number
+//                             and MAC1, 90 00; 6A 88 no master for the key
+//                             version, 6A 82 no file 0019 here or 0016 in
+//                             the MF, 6A 80 a type other than 32, 67 00 any
+//                             other length (the 36-byte form without the
+//                             card's region code included)
+//   80 72 00 00 04 MAC2       checks the card's MAC2 of that debit: 90 00,
+//                             93 02 wrong; 69 85 without an 80 70 before
+// A reset or another directory forgets the session key and the debit.
 class Psam : public Card {
 public:
     explicit Psam(const Image& image) : Card(image) {}
@@ -198,7 +246,7 @@ public:
     void reset() override;
 
 protected:
-    void leavingDirectory() override { haveSession_ = false; }
+    void leavingDirectory() override;
     bool knownClass(std::uint8_t cla) const override { return cla == 0x00 || cla == 0x80 || cla == 0xBF; }
     bool handles(std::uint8_t cla, std::uint8_t ins) const override;
     Bytes command(const Apdu&) override;
@@ -206,9 +254,16 @@ protected:
 private:
     Bytes diversify(const Apdu&);
     Bytes cipher(const Apdu&);
+    Bytes initialiseDebit(const Apdu&);
+    Bytes checkDebitMac(const Apdu&);
+    // A binary file of at least `size` bytes: `fid` of the directory `df`.
+    Node* binaryFile(int df, std::uint16_t fid, std::size_t size);
 
     bool haveSession_ = false;
     std::uint8_t session_[16] = {};
+    // The debit whose MAC2 the PSAM checks next.
+    bool haveDebit_ = false;
+    Bytes debitSession_, debitAmount_;
 };
 
 }  // namespace sim::card

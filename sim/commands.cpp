@@ -21,6 +21,7 @@ Reply contactlessApdu(ReaderSim::State&, const ReceivedFrame&) { return {kStatus
 
 Reply rfControl(ReaderSim::State& s, const ReceivedFrame& f) {
     s.rfMode = f.body[1];
+    if (s.rfMode == 0) handlers::idFieldOff(s);
     return {};
 }
 
@@ -184,16 +185,16 @@ const std::vector<CommandRow> kTable = {
     {0xD8, "ICC_Reader_1604_Personal", L::body(), B::fixed(2), T::closingXor(1), Long, plainSuccess},
 
     // --- Resident ID card ----------------------------------------------------
-    {0xB0, "PICC_Reader_ID_Request", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0xB1, "PICC_Reader_ID_Select", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0xB4, "PICC_Reader_ID_Read", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
+    {0xB0, "PICC_Reader_ID_Request", L::body(), B::fixed(1), T::check(), Long, h::idRequest},
+    {0xB1, "PICC_Reader_ID_Select", L::body(), B::fixed(1), T::check(), Long, h::idSelect},
+    {0xB4, "PICC_Reader_ID_Read", L::body(), B::fixed(1), T::check(), Long, h::idRead},
     // Fixed frame 08 00 01 00 B5 01: length 1, then 0x01 where a check byte
     // would stand; the reader takes it as code and parameter with no check.
-    {0xB5, "PICC_Reader_ReadIDInfo / PICC_Reader_ID_ReadMsgEx", L::constant(1), B::fixed(2), T::fixedOne(), Long, plainSuccess},
-    {0xB6, "PICC_GetMoudleStatus", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0x12, "PICC_Reader_ID_ReadUID", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0x18, "PICC_Reader_IdCard", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
-    {0xE0, "PICC_Reader_ID_N", L::body(), B::fixed(1), T::check(), Long, plainSuccess},
+    {0xB5, "PICC_Reader_ReadIDInfo / PICC_Reader_ID_ReadMsgEx", L::constant(1), B::fixed(2), T::fixedOne(), Long, h::idRead},
+    {0xB6, "PICC_GetMoudleStatus", L::body(), B::fixed(1), T::check(), Long, h::idModuleStatus},
+    {0x12, "PICC_Reader_ID_ReadUID", L::body(), B::fixed(1), T::check(), Long, h::idUid},
+    {0x18, "PICC_Reader_IdCard", L::body(), B::fixed(1), T::check(), Long, h::idSerial},
+    {0xE0, "PICC_Reader_ID_N", L::body(), B::fixed(1), T::check(), Long, h::idModuleNumber},
 
     // --- Device management -----------------------------------------------------
     {0x10, "ICC_Reader_GetDeviceVersion", L::body(), B::fixed(1), T::check(), Long, h::firmwareVersion},

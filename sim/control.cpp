@@ -7,6 +7,7 @@
 #include "sim/card_dir.h"
 #include "sim/card_image.h"
 #include "sim/cards.h"
+#include "sim/idcard.h"
 #include "sim/keys/scheme.h"
 
 namespace sim {
@@ -61,6 +62,70 @@ bool slotWord(const std::string& word, std::uint8_t& code) {
 
 constexpr std::size_t kMaxText = 200;
 constexpr std::size_t kMaxKeys = 32;
+
+// "idcard ..." lines: the card on the ID card module's antenna.
+std::string idCardLine(ReaderSim& reader, const std::string& line, const std::vector<std::string>& words, bool& ok) {
+    const std::size_t args = words.size() - 1;
+    const std::string how = args > 0 ? words[1] : "";
+    if (how == "set" && args >= 2) {
+        const idcard::Field* field = idcard::findField(words[2]);
+        if (!field) return fail(ok, "idcard set wants a field: name sex nation birth address number authority from to");
+        // The text is the rest of the line, blanks inside it kept.
+        std::string text = restOf(line, "set");
+        text = text.substr(words[2].size());
+        text.erase(0, text.find_first_not_of(" \t"));
+        idcard::Card card = reader.idCard();
+        card.identity.*field->text = text;
+        std::vector<std::uint8_t> message;
+        std::string error;
+        if (!idcard::encodeMessage(card.identity, message, error)) return fail(ok, error);
+        reader.setIdCard(card);
+        return "ok";
+    }
+    if (how == "photo" && args == 2) {
+        int variant = 0;
+        if (!parseCount(words[2], variant)) return fail(ok, "idcard photo wants a number");
+        idcard::Card card = reader.idCard();
+        card.photo = idcard::samplePortrait(variant);
+        reader.setIdCard(card);
+        return "ok";
+    }
+    if ((how == "select" || how == "module") && args == 2) {
+        const bool bad = words[2] == "fail" || words[2] == "fault";
+        if (!bad && words[2] != "ok" && words[2] != "ready") return fail(ok, "idcard " + how + " wants ok or fail");
+        if (how == "select")
+            reader.setIdSelectFails(bad);
+        else
+            reader.setIdModuleReady(!bad);
+        return "ok";
+    }
+    if (args == 1 && how == "remove") {
+        reader.removeIdCard();
+        return "ok";
+    }
+    if (args == 1 && how == "insert") {
+        reader.insertIdCard();
+        return "ok";
+    }
+    if (args == 1 && how == "widest") {
+        idcard::Card card = reader.idCard();
+        for (const idcard::Field& f : idcard::fields())
+            if (f.text != &idcard::Identity::sex && f.text != &idcard::Identity::nation) {
+                std::string full;
+                for (std::size_t i = 0; i < f.chars; ++i) full += "\xE4\xB8\x80";  // 一
+                card.identity.*f.text = full;
+            }
+        reader.setIdCard(card);
+        return "ok";
+    }
+    if (args == 1 && how == "sample") {
+        reader.setIdCard(idcard::sampleCard());
+        reader.setIdSelectFails(false);
+        reader.setIdModuleReady(true);
+        return "ok";
+    }
+    return fail(ok, "idcard wants remove, insert, sample, widest, select ok|fail, module ready|fault, photo N or set FIELD TEXT");
+}
 
 }  // namespace
 
@@ -245,6 +310,7 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok, const 
         }
         return "ok";
     }
+    if (verb == "idcard") return idCardLine(reader, line, words, ok);
     if (verb == "record?") {
         auto* c = reader.card(kUserSlot);
         std::vector<std::uint8_t> which;
@@ -269,6 +335,15 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok, const 
         const std::vector<std::uint8_t> command = c->pinReloadCommand(words[1]);
         if (command.empty()) return fail(ok, "no challenge just handed out, no PIN MAC key, or a PIN the card cannot take");
         return keys::toHex(command);
+    }
+    if (verb == "debit-mac?") {
+        auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
+        std::vector<std::uint8_t> txn, dateTime;
+        if (!c || args != 2 || !keys::appendHex(words[1], txn) || !keys::appendHex(words[2], dateTime))
+            return fail(ok, "debit-mac? wants a transaction number and a date and time in hex");
+        const std::vector<std::uint8_t> mac = c->debitMac1(txn, dateTime);
+        if (mac.empty()) return fail(ok, "no debit initialisation pending, or not 4 and 7 bytes");
+        return keys::toHex(mac);
     }
     if (args != 0) return fail(ok, "unknown line: " + line);
     if (verb == "load-sample") {
@@ -299,6 +374,11 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok, const 
         auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
         if (!c) return fail(ok, "no social security card");
         return c->pin();
+    }
+    if (verb == "purse?") {
+        auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
+        if (!c || c->purse().df < 0) return fail(ok, "no card with a purse");
+        return std::to_string(c->purse().balance) + " " + std::to_string(c->purse().counter);
     }
     if (verb == "rights?") {
         auto* c = dynamic_cast<card::SocialSecurityCard*>(reader.card(kUserSlot));
@@ -360,6 +440,7 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok, const 
     }
     if (verb == "reports?") return std::to_string(reader.reportsSet()) + " " + std::to_string(reader.reportsFetched());
     if (verb == "dfu?") return reader.inDfu() ? "1" : "0";
+    if (verb == "idcard?") return reader.idCardSelected() ? "selected" : "not selected";
     if (verb == "resets?") return std::to_string(reader.resetCount());
     return fail(ok, "unknown line: " + line);
 }

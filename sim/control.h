@@ -52,6 +52,20 @@
 //   pinpad key-ms N         time per key on the reader's clock (default 250);
 //                           without a clock each poll finds one key typed
 //
+// The resident ID card on the ID card module's antenna (a new reader has
+// the sample card there, sim/idcard.h):
+//   idcard remove / idcard insert   takes it off the antenna / puts it back
+//   idcard sample           the sample card, selectable, the module ready
+//   idcard select fail|ok   the module cannot / can select the card
+//   idcard module fault|ready   the module reports a fault / works
+//   idcard photo N          the sample portrait in colour variant N
+//   idcard widest           every field but sex and nation full to its width
+//                           with 一, which takes two bytes in GBK
+//   idcard set FIELD TEXT   one field as the card holds it (UTF-8, at most the
+//                           field's width; blanks kept): name sex nation birth
+//                           address number authority from to; sex and nation
+//                           as codes ("1", "01")
+//
 // Questions (no change to the reader):
 //   rf?           last RF control mode, decimal: "0", "1", "255" before any
 //   cancels?      "COUNT REASON": cancel requests seen and the last reason
@@ -60,6 +74,7 @@
 //   last-command? export name(s) of the last frame, "-" if no row took it
 //   reports?      "SET FETCHED": reports received and handed out
 //   dfu?          "1" in firmware-update mode, else "0"
+//   idcard?       "selected" while an ID card is selected, else "not selected"
 //   resets?       machine resets seen
 //   slot? card|psam|XX   "empty", "present" or "powered", then TA1 in use
 //                        (hex): "powered 11"; XX is a reader slot code in hex
@@ -88,6 +103,11 @@
 //   pin-reload? DIGITS  hex of a PIN RELOAD command the card takes as its next
 //                 command (its last challenge, its PIN MAC key); fails when
 //                 the card has not just handed out a challenge
+//   purse?        "BALANCE COUNTER" of the card's purse, decimal (balance in fen)
+//   debit-mac? TXN DATETIME  hex of MAC1 for the card's pending debit
+//                 initialisation with this transaction number (8 hex digits)
+//                 and date and time (14 digits), from the card's own purse
+//                 key (what an issuer's host computes); fails without one
 //
 // Commands answer "ok".
 #pragma once

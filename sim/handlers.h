@@ -50,6 +50,17 @@ std::vector<Report> pollPinPad(State&);
 // Any frame but CancelInput ends an active entry.
 void frameArrives(State&, std::uint8_t code);
 
+// Resident ID card module (idcard_commands.cpp).
+Reply idRequest(State&, const Frame&);      // 0xB0
+Reply idSelect(State&, const Frame&);       // 0xB1
+Reply idRead(State&, const Frame&);         // 0xB4, 0xB5 (with the fingerprint)
+Reply idModuleStatus(State&, const Frame&); // 0xB6
+Reply idUid(State&, const Frame&);          // 0x12
+Reply idSerial(State&, const Frame&);       // 0x18
+Reply idModuleNumber(State&, const Frame&); // 0xE0
+// The field going off (RF control 0) ends the card's selection.
+void idFieldOff(State&);
+
 // Time of n characters to or from the card in a slot at its rate.
 std::uint64_t cardCharsUs(const State&, const State::Slot&, std::size_t n);
 

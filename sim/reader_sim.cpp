@@ -262,6 +262,23 @@ void ReaderSim::setPinPadKeyTime(std::uint32_t keyMs) { state_->pinpad.keyMs = k
 PinPadInfo::Phase ReaderSim::pinPadPhase() const { return state_->pinpad.phase; }
 const PinPadInfo& ReaderSim::pinPad() const { return state_->pinpad.info; }
 
+// --- Resident ID card -----------------------------------------------------------
+
+void ReaderSim::setIdCard(const idcard::Card& card) {
+    state_->idModule.card = card;
+    state_->idModule.present = true;
+    state_->idModule.phase = State::IdModule::Phase::Idle;
+}
+const idcard::Card& ReaderSim::idCard() const { return state_->idModule.card; }
+void ReaderSim::removeIdCard() {
+    state_->idModule.present = false;
+    state_->idModule.phase = State::IdModule::Phase::Idle;
+}
+void ReaderSim::insertIdCard() { state_->idModule.present = true; }
+void ReaderSim::setIdSelectFails(bool fails) { state_->idModule.selectFails = fails; }
+void ReaderSim::setIdModuleReady(bool ready) { state_->idModule.ready = ready; }
+bool ReaderSim::idCardSelected() const { return state_->idModule.phase == State::IdModule::Phase::Selected; }
+
 // --- Timing -------------------------------------------------------------------
 
 void ReaderSim::setTiming(const Timing& timing) { state_->timing = timing; }

@@ -23,6 +23,9 @@ namespace card {
 class Card;
 struct ImageSet;
 }  // namespace card
+namespace idcard {
+struct Card;
+}  // namespace idcard
 
 using Report = std::array<std::uint8_t, 33>;
 
@@ -175,6 +178,20 @@ public:
     void setPinPadKeyTime(std::uint32_t keyMs);
     PinPadInfo::Phase pinPadPhase() const;
     const PinPadInfo& pinPad() const;
+
+    // --- Resident ID card ---------------------------------------------------
+    // The card on the ID card module's antenna (sim/idcard.h); a new reader
+    // has the sample card there. Setting a card puts it on the antenna.
+    void setIdCard(const idcard::Card& card);
+    const idcard::Card& idCard() const;
+    void removeIdCard();  // takes it off the antenna, as insertIdCard puts it back
+    void insertIdCard();
+    // The module cannot select the card (it answers the selection with 1).
+    void setIdSelectFails(bool fails);
+    // The module reports a fault to its status command and to every read.
+    void setIdModuleReady(bool ready);
+    // A card found and selected, and the field not switched off since.
+    bool idCardSelected() const;
 
     // --- Timing ----------------------------------------------------------
     void setTiming(const Timing& timing);

@@ -13,6 +13,7 @@
 
 #include "sim/cards.h"
 #include "sim/frames.h"
+#include "sim/idcard.h"
 #include "sim/reader_sim.h"
 
 namespace sim {
@@ -71,6 +72,18 @@ struct ReaderSim::State {
         PinPadInfo info;  // what the host asked for and set, for observation
     };
     PinPad pinpad;
+
+    // --- Resident ID card module -------------------------------------------
+    struct IdModule {
+        enum class Phase : std::uint8_t { Idle, Found, Selected };
+        idcard::Card card = idcard::sampleCard();
+        bool present = true;        // the card lies on the antenna
+        bool selectFails = false;   // the module cannot select it
+        bool ready = true;          // the module's own status
+        Phase phase = Phase::Idle;  // switching the field off ends a selection
+        std::string moduleNumber = "0501-20180315-0000171032";  // the module's security number
+    };
+    IdModule idModule;
 
     // --- Timing ----------------------------------------------------------
     Timing timing;

@@ -11,6 +11,7 @@
 #include "cardtx/apdu.h"
 #include "cardtx/cardmap.h"
 #include "cardtx/item_reads.h"
+#include "cardtx/pin.h"
 #include "cardtx/status_words.h"
 #include "card_fixture.h"
 
@@ -357,6 +358,11 @@ protected:
         SelectFile("DDF1");
         if (df != "DDF1") {
             ASSERT_EQ(SelectFile(df.c_str()), 0) << df;
+        }
+        // DF04's holder data and debit records are read after the PIN only.
+        if (df == "DF04") {
+            Call call("");
+            ASSERT_EQ(VerifyPin(call, "123456"), 0);
         }
     }
     std::string lastApdu() const { return hex(reader->lastApdu()); }

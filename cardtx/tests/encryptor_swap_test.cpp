@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cardtx/encryptor.h"
-#include "platform/system.h"
+#include "outside/tests/library_slot.h"
 #include "sample_card.h"
 
 namespace {
@@ -21,30 +21,14 @@ const std::string kMacFailed = "\xBD\xE2\xCB\xF8" "PIN\xC2\xEB\xB3\xF6\xB4\xED_\
 
 class EncryptorSwap : public SampleCardTest {
 protected:
-    void SetUp() override {
-        SampleCardTest::SetUp();
-        target = trelda::encryptorPath();
-        built = target.parent_path().parent_path();
-        fs::remove(target);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove(target, ignored);
-        SampleCardTest::TearDown();
-    }
-    // Puts the library of this name where Trelda looks for the encryptor.
-    // (A library still loaded cannot be removed on Windows.)
-    void install(const char* name) {
-        fs::remove(target);
-        fs::copy_file(built / platform::sharedLibraryFileName(name), target);
-    }
     int reset(const std::string& pin) {
         resetBuffers();
         std::strcpy(data, ("<DATA>" + pin + "</DATA>").c_str());
         return ::Run("9999", data, msg);
     }
 
-    fs::path target, built;
+    // Where Trelda looks for the encryptor.
+    LibrarySlot encryptor{trelda::encryptorPath()};
 };
 
 TEST_F(EncryptorSwap, PinResetWithEveryLibrary) {
@@ -66,7 +50,7 @@ TEST_F(EncryptorSwap, PinResetWithEveryLibrary) {
     std::string pin = "123456";
     for (const Step& s : steps) {
         SCOPED_TRACE(s.library);
-        ASSERT_NO_THROW(install(s.library));
+        ASSERT_NO_THROW(encryptor.install(s.library));
         EXPECT_EQ(reset(s.pin), s.status);
         if (s.status == 0) {
             pin = s.pin;

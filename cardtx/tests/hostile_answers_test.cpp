@@ -1,13 +1,16 @@
 // No result runs past the caller's buffer: every built code against a card
 // and a PSAM whose every answer is as long as the reader lets it be, with
-// the callers' 256-byte buffers guarded. Values are cut at their lengths in
-// the card file map, so the results are those of the honest card.
+// the callers' buffers guarded at the capacity trelda.h documents for the
+// code (256 bytes, or more for a whole file). Values are cut at their
+// lengths in the card file map, so the results are those of the honest card.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "cardtx/call.h"
 #include "cardtx/psam_auth.h"
 #include "hid_decorators.h"
 #include "sample_card.h"
@@ -16,23 +19,24 @@ namespace {
 
 using namespace cardtest;
 
-// A caller's buffer of 256 bytes, the guard bytes behind it checked after
+// A caller's buffer of `size` bytes, the guard bytes behind it checked after
 // every call.
 struct Guarded {
-    char bytes[256];
-    unsigned char guard[64];
+    static constexpr std::size_t kGuard = 64;
+    std::vector<char> buffer;
+    std::size_t size;
 
-    explicit Guarded(const std::string& input = "") {
-        std::memset(bytes, '#', sizeof bytes);
-        bytes[sizeof bytes - 1] = '\0';
-        input.copy(bytes, sizeof bytes - 1);
-        if (!input.empty()) bytes[input.size()] = '\0';
-        std::memset(guard, 0xA5, sizeof guard);
+    explicit Guarded(std::size_t size, const std::string& input = "") : buffer(size + kGuard, '#'), size(size) {
+        buffer[size - 1] = '\0';
+        input.copy(buffer.data(), size - 1);
+        if (!input.empty()) buffer[input.size()] = '\0';
+        std::memset(buffer.data() + size, 0xA5, kGuard);
     }
+    char* bytes() { return buffer.data(); }
     bool intact() const {
-        for (unsigned char g : guard)
-            if (g != 0xA5) return false;
-        return std::memchr(bytes, '\0', sizeof bytes) != nullptr;
+        for (std::size_t i = size; i < buffer.size(); ++i)
+            if (static_cast<unsigned char>(buffer[i]) != 0xA5) return false;
+        return std::memchr(buffer.data(), '\0', size) != nullptr;
     }
 };
 
@@ -47,20 +51,22 @@ protected:
     // every APDU answer is made long.
     Outcome runOn(const char* code, const std::function<std::string()>& setup, bool hostile) {
         ask("load-sample");
+        ask("pinpad digits 123456");  // the holder types the sample card's PIN
         if (trelda::session().readerHandle <= 0) {
             EXPECT_EQ(run("1001"), 0);
         }
         EXPECT_EQ(run("1000"), 0);
         std::string input = setup ? setup() : std::string();
-        Guarded data(input), msg;
+        // What trelda.h documents: 255 bytes and the terminator, a whole file more.
+        Guarded data(std::string(code) == "2007" ? trelda::kWholeFileCapacity : 256, input), msg(256);
         LongAnswers longAnswers(devices, *reader);
         if (hostile) platform::setHidBackend(&longAnswers);
-        int status = ::Run(code, data.bytes, msg.bytes);
+        int status = ::Run(code, data.bytes(), msg.bytes());
         platform::setHidBackend(&devices);
-        EXPECT_TRUE(data.intact()) << "data ran past its 256 bytes";
+        EXPECT_TRUE(data.intact()) << "data ran past its " << data.size << " bytes";
         EXPECT_TRUE(msg.intact()) << "msg ran past its 256 bytes";
         lengthened = longAnswers.lengthened();
-        return {status, std::string(data.bytes), std::string(msg.bytes)};
+        return {status, std::string(data.bytes()), std::string(msg.bytes())};
     }
     int lengthened = 0;
 };
@@ -98,12 +104,29 @@ TEST_F(HostileAnswers, EveryCodeKeepsToTheCallersBuffer) {
          true},
         {"8001", nullptr, false},
         {"9999", [] { return "<DATA>654321</DATA>"; }, true},
-        {"2006", nullptr, false},  // not available yet: a message only
+        {"2006", [] { return "<DF04><EF06><C02></C02>"; }, true},
+        {"2006", [] { return "<DF03><EF06><C09></C09>"; }, true},  // the longest composite
+        {"2006", [] { return "<DF02><EF07><C03></C03>"; }, true},  // a row
+        {"2007", [] { return "<DF04><EF08>"; }, true},
+        {"2007", [] { return "<DF03><EF06>"; }, true},
+        {"2008", nullptr, true},
+        {"6001", nullptr, true},
+        {"7001",
+         [&] {
+             char d[256] = {}, m[256] = {};
+             EXPECT_EQ(::Run("6001", d, m), 0) << m;
+             return "<C01>" + ask("debit-mac? 00000001 20260102030405") + "<C02>20260102030405";
+         },
+         true},
+        {"7002", [] { return "<AAD032>1<AKA030>1<YKA065>000004B0<YKA131>00000000<YKA130>00000000<AAE036>20260102030405"; },
+         true},
+        {"7003", nullptr, true},
+        {"7004", [] { return "<C01>00820085100102030405060708A1A2A3A4A5A6A7A8</C01>"; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const Outcome honest = runOn(c.code, c.setup, false);
-        EXPECT_TRUE(honest.status == 0 || std::string(c.code) == "2006") << honest.msg;
+        EXPECT_EQ(honest.status, 0) << honest.msg;
         const Outcome hostile = runOn(c.code, c.setup, true);
         EXPECT_EQ(hostile.status, honest.status);
         EXPECT_EQ(hostile.data, honest.data);

@@ -5,34 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "cardtx/session.h"
 #include "cardtx/trelda.h"
-#include "platform/system.h"
+#include "outside/tests/library_slot.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class KestrinSwap : public ::testing::Test {
 protected:
-    void SetUp() override {
-        target = trelda::kestrinPath();
-        built = target.parent_path().parent_path();
-        fs::remove(target);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove(target, ignored);
-    }
-    // Puts the library of this name where Trelda looks for Kestrin.
-    // (A library still loaded cannot be removed on Windows.)
-    void install(const char* name) {
-        fs::remove(target);
-        fs::copy_file(built / platform::sharedLibraryFileName(name), target);
-    }
     int run() {
         std::memset(data, '#', sizeof data);
         std::memset(msg, '#', sizeof msg);
@@ -41,7 +23,8 @@ protected:
     }
     bool untouched(const char* buffer) const { return std::string(buffer) == std::string(63, '#'); }
 
-    fs::path target, built;
+    // Where Trelda looks for Kestrin.
+    LibrarySlot kestrin{trelda::kestrinPath()};
     char data[64];
     char msg[64];
 };
@@ -69,7 +52,7 @@ TEST_F(KestrinSwap, BankCardNumberWithEveryLibrary) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.library);
-        ASSERT_NO_THROW(install(s.library));
+        ASSERT_NO_THROW(kestrin.install(s.library));
         EXPECT_EQ(run(), s.status);
         if (s.data) EXPECT_STREQ(data, s.data); else EXPECT_TRUE(untouched(data));
         if (s.msg) EXPECT_STREQ(msg, s.msg); else EXPECT_TRUE(untouched(msg));

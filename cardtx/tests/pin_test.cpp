@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,13 +19,10 @@ using namespace cardtest;
 using Bytes = std::vector<std::uint8_t>;
 
 // GBK texts.
-const std::string kCancelled = "\xB2\xD9\xD7\xF7\xC8\xA1\xCF\xFB";
 const std::string kNotConnected = "\xB6\xC1\xBF\xA8\xC6\xF7\xCE\xB4\xC1\xAC\xBD\xD3";
 const std::string kTimeout = "\xB3\xAC\xCA\xB1\xB4\xED\xCE\xF3";
 const std::string kSendFailed = "\xB7\xA2\xCB\xCD\xCA\xFD\xBE\xDD\xCA\xA7\xB0\xDC";
-const std::string kLocked = "\xC3\xDC\xC2\xEB\xB1\xBB\xCB\xF8\xA3\xA1";
 const std::string kWrongCard = "\xBF\xA8\xC0\xE0\xD0\xCD\xB2\xBB\xB6\xD4";
-const std::string kBadParameters = "\xB4\xAB\xC8\xEB\xB2\xCE\xCA\xFD\xD3\xD0\xCE\xF3";
 const std::string kPlacePsam = "\xC7\xEB\xB7\xC5\xD6\xC3" "SAM\xBF\xA8\xD3\xDA" "SAM1\xBF\xA8\xB2\xDB";
 const std::string kPukFailed = "PUK\xC8\xCF\xD6\xA4\xCA\xA7\xB0\xDC!";
 const std::string kWrongPsam = "PSAM\xBF\xA8\xC0\xE0\xD0\xCD\xB2\xBB\xB6\xD4!";
@@ -39,10 +34,7 @@ const std::string kMacFailed = kUnblockFailed + "_\xBC\xC6\xCB\xE3mac\xCA\xA7\xB
 const std::string kResetFailed = "\xD6\xD8\xD6\xC3" "PIN\xC2\xEB\xB3\xF6\xB4\xED";
 const std::string kPsamPowerFailed = "PSAM\xC9\xCF\xB5\xE7\xCA\xA7\xB0\xDC";
 const std::string kPukError = "\xC8\xCF\xD6\xA4" "PUK\xB3\xF6\xB4\xED";
-// "wrong PIN, n attempts left" of VERIFY and of CHANGE PIN
-std::string triesLeft(int n) {
-    return "\xC3\xDC\xD4\xBF\xC8\xCF\xD6\xA4\xB4\xED\xCE\xF3,\xCA\xA3\xD3\xE0" + std::to_string(n) + "\xB4\xCE";
-}
+// "n attempts left" of CHANGE PIN
 std::string changesLeft(int n) {
     return "\xBB\xB9\xCA\xA3" + std::to_string(n) + "\xB4\xCE\xC8\xCF\xD6\xA4\xBB\xFA\xBB\xE1!";
 }
@@ -53,12 +45,6 @@ const std::string kSampleTail = "564D535343333031";
 
 class Pin : public SampleCardTest {
 protected:
-    int run(const char* code, const std::string& input) {
-        resetBuffers();
-        std::strcpy(data, input.c_str());
-        return ::Run(code, data, msg);
-    }
-    using SampleCardTest::run;
     // The input is refused with "传入参数有误" before anything reaches the reader.
     void expectRefused(const char* code, const std::string& input, int status = 1) {
         SCOPED_TRACE(std::string(code) + " " + input);
@@ -87,20 +73,6 @@ protected:
         for (int i = 0; i < 3; ++i) verify("<DATA>000000</DATA>");
         ASSERT_EQ(ask("pin?"), "0 0");
         reader->clearObservations();
-    }
-    // Lines of the trace log without their time stamps.
-    std::vector<std::string> logLines() const {
-        std::ifstream in("Debugqx.txt", std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        std::vector<std::string> lines;
-        std::string line;
-        while (std::getline(all, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            std::size_t arrow = line.find("-->  ");
-            lines.push_back(arrow == std::string::npos ? line : line.substr(arrow + 5));
-        }
-        return lines;
     }
 };
 

@@ -45,13 +45,6 @@ TEST_F(RunTest, CodesOutsideTheTableTouchNothing) {
     EXPECT_TRUE(log().empty());
 }
 
-TEST_F(RunTest, TransactionsNotAvailableYetSaySo) {
-    EXPECT_EQ(::Run("5001", data, msg), 1);
-    EXPECT_EQ(data[0], '#');
-    EXPECT_NE(std::string(msg).find("5001"), std::string::npos);
-    EXPECT_LT(std::strlen(msg), 64u);
-}
-
 TEST_F(RunTest, OpenAndCloseTheReader) {
     sim::ReaderSim& reader = devices.addReader();
     EXPECT_EQ(::Run("1001abc", data, msg), 0);

@@ -17,12 +17,30 @@ TEST(SharedLibraries, ExportTheirEntryPointsByName) {
     platform::LoadedLibrary vomek(beside("Vomek"));
     ASSERT_TRUE(vomek);
     for (const char* name : {"ICC_Reader_Open", "ICC_Reader_Close", "ICC_Reader_pre_PowerOn", "ICC_Reader_Application",
-                             "ICC_GetInputPass", "ICC_Reader_GetDeviceSN", "ICC_PassSetKeyLen", "Rcard", "HexToStr"}) {
+                             "ICC_GetInputPass", "ICC_Reader_GetDeviceSN", "ICC_PassSetKeyLen", "Rcard", "HexToStr",
+                             "PICC_Reader_ReadIDPhotoInfo", "PICC_Reader_ID_ReadMsgEx", "base64_encode"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(vomek.symbol(name), nullptr);
     }
     // Internals stay inside.
     EXPECT_EQ(vomek.symbol("_ZN5vomek11checkHandleEi"), nullptr);
+}
+
+TEST(SharedLibraries, TheTransactionLibraryExportsTheNationalInterface) {
+    platform::LoadedLibrary trelda(beside("Trelda"));
+    ASSERT_TRUE(trelda);
+    for (const char* name : {"Run", "iReadCardBas", "iReadCard", "iWriteCard_HSM_Step2", "iDoDebit", "iReadSFZ",
+                             "iGetDeviceInfo"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(trelda.symbol(name), nullptr);
+    }
+    // The forwarder reaches the stand-in beside it, not itself.
+    using DeviceInfoFn = int (*)(char*);
+    auto deviceInfo = reinterpret_cast<DeviceInfoFn>(trelda.symbol("iGetDeviceInfo"));
+    ASSERT_NE(deviceInfo, nullptr);
+    char out[260] = {};
+    EXPECT_EQ(deviceInfo(out), 0);
+    EXPECT_STREQ(out, "DAZ1KESTRIN-SIM|1.0|KT000001|");
 }
 
 // Released at the end, the libraries are unloaded (in the clang build;

@@ -94,4 +94,36 @@ TEST(StatusWords, PinCommandOutcomes) {
     }
 }
 
+TEST(StatusWords, PinCheckOfTheRegionCode) {
+    // Code 2008 judges SW1, and tells a locked application from a locked PIN.
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        PinCheckVerdict::Kind kind;
+        int tries;
+    };
+    const Case cases[] = {
+        {{0x90, 0x00}, PinCheckVerdict::Passed, 0},
+        {{0x01, 0x90, 0x00}, PinCheckVerdict::Passed, 0},  // SW1, not the first byte
+        {{0x90, 0x01, 0x6A, 0x82}, PinCheckVerdict::Failed, 0},
+        {{0x63, 0xC2}, PinCheckVerdict::TriesLeft, 2},
+        {{0x63, 0x05}, PinCheckVerdict::TriesLeft, 5},
+        {{0x63, 0xC0}, PinCheckVerdict::Locked, 0},
+        {{0x63, 0x00}, PinCheckVerdict::Locked, 0},
+        {{0x69, 0x83}, PinCheckVerdict::Locked, 0},
+        {{0x93, 0x03}, PinCheckVerdict::ApplicationLocked, 0},
+        {{0x93, 0x02}, PinCheckVerdict::Failed, 0},
+        {{0x6A, 0x88}, PinCheckVerdict::Failed, 0},
+        {{0x90}, PinCheckVerdict::Failed, 0},
+        {{}, PinCheckVerdict::Failed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        PinCheckVerdict v = judgePinCheck(answer(c.bytes));
+        EXPECT_EQ(v.kind, c.kind);
+        if (v.kind == PinCheckVerdict::TriesLeft) {
+            EXPECT_EQ(v.triesLeft, c.tries);
+        }
+    }
+}
+
 }  // namespace

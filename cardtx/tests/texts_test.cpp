@@ -22,7 +22,6 @@ struct Row {
 
 const Row kTexts[] = {
     {"kIdentifyLogged", text::kIdentifyLogged, "0000\xD6\xB4\xD0\xD0\xB3\xC9\xB9\xA6"},
-    {"kNotAvailable", text::kNotAvailable, "\xBD\xBB\xD2\xD7%d\xD4\xDD\xB2\xBB\xBF\xC9\xD3\xC3"},
     {"kCardBlank", text::kCardBlank, "\xBF\xA8\xC6\xAC\xCE\xAA\xBF\xD5\xBF\xA8"},
     {"kPsamBlank", text::kPsamBlank, "PSAM\xBF\xA8\xC6\xAC\xCE\xAA\xBF\xD5\xBF\xA8"},
     {"kInsertPsam", text::kInsertPsam, "\xC7\xEB\xD4\xDASAM1\xBF\xA8\xB2\xDB\xB2\xE5\xC8\xEBPSAM\xBF\xA8"},
@@ -53,7 +52,18 @@ const Row kTexts[] = {
     {"kChallengeFailed", text::kChallengeFailed, "\xC8\xA5\xCB\xE6\xBB\xFA\xCA\xFD\xCA\xA7\xB0\xDC"},
     {"kMacFailed", text::kMacFailed, "\xBD\xE2\xCB\xF8PIN\xC2\xEB\xB3\xF6\xB4\xED_\xBC\xC6\xCB\xE3mac\xCA\xA7\xB0\xDC"},
     {"kResetFailed", text::kResetFailed, "\xD6\xD8\xD6\xC3PIN\xC2\xEB\xB3\xF6\xB4\xED"},
-    // New with the bounded results; iconv's GBK.
+    {"kTagMissing", text::kTagMissing, "\xB4\xAB\xC8\xEB\xB5\xC4\xB1\xEA\xC7\xA9\xD3\xD0\xCE\xF3!"},
+    {"kDebitFailed", text::kDebitFailed, "\xCF\xFB\xB7\xD1\xCA\xA7\xB0\xDC!"},
+    {"kHostChallengeFailed", text::kHostChallengeFailed, "\xC8\xA1\xCB\xE6\xBB\xFA\xCA\xFD\xCA\xA7\xB0\xDC"},
+    {"kExternalAuthFailed", text::kExternalAuthFailed, "\xCD\xE2\xB2\xBF\xC8\xCF\xD6\xA4\xCA\xA7\xB0\xDC"},
+    {"kChallengeLogged", text::kChallengeLogged, "7003:"},
+    {"kExternalAuthSent", text::kExternalAuthSent, "7004\xCF\xC2\xB7\xA2\xD6\xB8\xC1\xEE:"},
+    {"kExternalAuthResult", text::kExternalAuthResult, "7004\xB7\xB5\xBB\xD8\xB2\xCE\xCA\xFD:"},
+    // New with the bounded results and the mended PIN check and input checks; iconv's GBK.
+    {"kApplicationLocked", text::kApplicationLocked,
+     "\xD3\xA6\xD3\xC3\xD2\xD1\xB1\xBB\xD3\xC0\xBE\xC3\xCB\xF8\xB6\xA8"},
+    {"kPinCheckFailed", text::kPinCheckFailed, "\xC3\xDC\xC2\xEB\xD0\xA3\xD1\xE9\xCA\xA7\xB0\xDC"},
+    {"kTagValueWrong", text::kTagValueWrong, "\xB4\xAB\xC8\xEB\xB5\xC4\xB1\xEA\xC7\xA9\xD6\xB5\xD3\xD0\xCE\xF3!"},
     {"kResultTooLong", text::kResultTooLong, "\xB7\xB5\xBB\xD8\xCA\xFD\xBE\xDD\xB9\xFD\xB3\xA4"},
     {"kInternalError", text::kInternalError, "\xBD\xBB\xD2\xD7\xC4\xDA\xB2\xBF\xB4\xED\xCE\xF3"},
 };
@@ -76,7 +86,6 @@ TEST(Texts, FilledInTextsAreTheOnesStoredWhole) {
         EXPECT_EQ(text::changeTriesLeft(n),
                   "\xBB\xB9\xCA\xA3" + std::to_string(n) + "\xB4\xCE\xC8\xCF\xD6\xA4\xBB\xFA\xBB\xE1!");
     EXPECT_EQ(text::writeFailed("EF07"), "\xD0\xB4\xC8\xEB" "EF07\xCA\xA7\xB0\xDC");
-    EXPECT_EQ(text::notAvailable(5001), "\xBD\xBB\xD2\xD7" "5001\xD4\xDD\xB2\xBB\xBF\xC9\xD3\xC3");
 }
 
 TEST(Texts, WriteMessagesOfTheCardMap) {

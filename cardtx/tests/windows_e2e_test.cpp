@@ -2,6 +2,9 @@
 // them, against the simulator daemon and its sample card.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <cstring>
 #include <string>
 
 #include "cardtx/trelda.h"
@@ -116,6 +119,101 @@ TEST_F(TreldaPinAndWrite, ReadsThePinFromTheKeypad) {
     r = run("4004");
     ASSERT_EQ(r.status, 0) << r.msg;
     EXPECT_EQ(r.data, "<DATA>123456</DATA>");
+}
+
+TEST_F(TreldaPinAndWrite, ReadsAnItemOfDf04AfterThePin) {
+    ASSERT_EQ(ask("pinpad digits 123456"), "ok");
+    Result r = run("2006", "<DF04><EF06><C02></C02>");
+    ASSERT_EQ(r.status, 0) << r.msg;
+    EXPECT_EQ(r.data, "<DATA><DF04><EF06><C02>00012345</C02></DATA>");
+    EXPECT_EQ(ask("pin?"), "3 1") << "verified again in DF04";
+}
+
+TEST_F(TreldaPinAndWrite, DebitsThePurseWithThePsam) {
+    ASSERT_EQ(ask("pinpad digits 123456"), "ok");
+    ASSERT_EQ(ask("purse?"), "123456 3");
+    const std::string head = "<AAD032>1<AKA030>1<YKA065>";
+    const std::string rest = "<YKA131>00000000<YKA130>00000000<AAE036>20260102030405";
+    Result r = run("7002", head + "000004B0" + rest);
+    ASSERT_EQ(r.status, 0) << r.msg;
+    ASSERT_EQ(r.data.size(), 6u + 8 + 7);
+    EXPECT_EQ(r.data.substr(0, 6), "<DATA>");
+    EXPECT_EQ(ask("purse?"), "122256 4") << "12.00 taken";
+
+    // More than the purse holds: "消费失败!", nothing taken.
+    r = run("7002", head + "FFFFFFFF" + rest);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.msg, "\xCF\xFB\xB7\xD1\xCA\xA7\xB0\xDC!");
+    EXPECT_EQ(ask("purse?"), "122256 4");
+}
+
+TEST(TreldaOnWindows, IdCardLineWithAndWithoutTheCard) {
+    ASSERT_EQ(ask("idcard sample"), "ok");
+    ASSERT_EQ(run("1001").status, 0);
+    Result r = run("5001");
+    ASSERT_EQ(r.status, 0) << r.msg;
+    // 程远舟, 男, 汉 ... 西安市公安局碑林分局 in GBK; the tenth field empty.
+    EXPECT_EQ(r.data,
+              "<DATA>\xB3\xCC\xD4\xB6\xD6\xDB|\xC4\xD0|\xBA\xBA|19780913|"
+              "\xC9\xC2\xCE\xF7\xCA\xA1\xCE\xF7\xB0\xB2\xCA\xD0\xB1\xAE\xC1\xD6\xC7\xF8\xC4\xCF\xB4\xF3\xBD\xD6"
+              "12\xBA\xC5|610103197809132471|"
+              "\xCE\xF7\xB0\xB2\xCA\xD0\xB9\xAB\xB0\xB2\xBE\xD6\xB1\xAE\xC1\xD6\xB7\xD6\xBE\xD6|20180315|20380315|</DATA>");
+    ASSERT_EQ(ask("idcard remove"), "ok");
+    r = run("5001");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.msg, "<DATA>-2|\xCE\xDE\xBF\xA8</DATA>") << "no card";
+    EXPECT_EQ(r.data, "");
+    ASSERT_EQ(ask("idcard insert"), "ok");
+    run("1002");
+}
+
+// The national interface library beside Trelda.dll while the object lives:
+// a copy of the stand-in the build puts in bin/, one directory up.
+class KestrinBeside {
+public:
+    KestrinBeside() {
+        char self[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string dir(self);
+        dir.resize(dir.find_last_of('\\') + 1);
+        at_ = dir + "Kestrin.dll";
+        copied_ = CopyFileA((dir + "..\\Kestrin.dll").c_str(), at_.c_str(), FALSE) != 0;
+    }
+    ~KestrinBeside() { DeleteFileA(at_.c_str()); }
+    bool copied() const { return copied_; }
+
+private:
+    std::string at_;
+    bool copied_ = false;
+};
+
+TEST(TreldaOnWindows, ForwardersWithAndWithoutKestrin) {
+    const char* cardInfo = "410100D15600000510000246BD9AF845|XY4101002|";
+    const char* fileAddr = "DDF1EF05|01|07|$";
+    auto untouched = [](const char* out) { return std::string(out) == std::string(299, '#'); };
+    char out[300];
+    auto reset = [&] {
+        std::memset(out, '#', sizeof out);
+        out[sizeof out - 1] = '\0';
+    };
+    reset();
+    EXPECT_EQ(iReadCard(1, 1, cardInfo, fileAddr, out), -5) << "no Kestrin.dll beside Trelda.dll";
+    EXPECT_TRUE(untouched(out));
+    EXPECT_EQ(iGetDeviceInfo(out), -5);
+    EXPECT_TRUE(untouched(out));
+    {
+        KestrinBeside kestrin;
+        ASSERT_TRUE(kestrin.copied());
+        reset();
+        EXPECT_EQ(iGetDeviceInfo(out), 0);
+        EXPECT_STREQ(out, "DAZ1KESTRIN-SIM|1.0|KT000001|");
+        reset();
+        EXPECT_EQ(iReadCard(1, 1, cardInfo, fileAddr, out), 0);
+        EXPECT_STREQ(out, "410100D15600000510000246BD9AF845|XY4101002|");
+    }
+    reset();
+    EXPECT_EQ(iReadCard(1, 1, cardInfo, fileAddr, out), -5) << "released after each call, and gone";
+    EXPECT_TRUE(untouched(out));
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ using namespace cardtest;
 using Bytes = std::vector<std::uint8_t>;
 
 // GBK texts.
-const std::string kBadParameters = "\xB4\xAB\xC8\xEB\xB2\xCE\xCA\xFD\xD3\xD0\xCE\xF3";
 const std::string kNoSuchEf = "\xB8\xC3" "EF\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA";
 const std::string kNotSupported = "\xB8\xC3\xCE\xC4\xBC\xFE\xB2\xBB\xD6\xA7\xB3\xD6";
 const std::string kAuthFailed = "\xC8\xCF\xD6\xA4\xCA\xA7\xB0\xDC!";  // follows the key's name

@@ -1,6 +1,8 @@
 // qx-simd: simulated readers behind a loopback socket, for programs that
-// cannot host the simulator in-process (the test-only HID stand-in DLLs).
-// Serves the protocol of sim/wire.h to one client at a time.
+// cannot host the simulator in-process (the test-only HID stand-in DLLs, the
+// native HID layer's daemon devices, pcscd with our driver). Serves the
+// protocol of sim/wire.h to several clients at once, one request at a time,
+// so that a test can script a reader while a driver is using it.
 //
 //   qx-simd [--port N] [--port-file PATH] [--devices N]
 //           [--identity VID:PID]... [--other VID:PID]...
@@ -34,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +61,10 @@ void onSignal(int) { stopping = 1; }
 
 // A client that says nothing for this long is dropped.
 constexpr int kIdleMs = 120 * 1000;
+// A request once begun must arrive within this, or its client is dropped.
+constexpr int kRequestMs = 5000;
+// Clients served at once (a driver, a test, a tool).
+constexpr std::size_t kMaxClients = 16;
 // How often a blocked wait looks at the stop flag.
 constexpr int kTickMs = 200;
 
@@ -81,8 +88,9 @@ bool parseNumber(const char* text, long max, long& out) {
     return true;
 }
 
-// Reads exactly n bytes; false on close, error, idle time-out or stop.
-bool readAll(int fd, std::uint8_t* p, std::size_t n) {
+// Reads exactly n bytes; false on close, error, a wait of limitMs without
+// data, or stop.
+bool readAll(int fd, std::uint8_t* p, std::size_t n, int limitMs = kRequestMs) {
     int idle = 0;
     while (n > 0) {
         if (stopping) return false;
@@ -92,7 +100,7 @@ bool readAll(int fd, std::uint8_t* p, std::size_t n) {
         if (r < 0) return false;
         if (r == 0) {
             idle += kTickMs;
-            if (idle >= kIdleMs) return false;
+            if (idle >= limitMs) return false;
             continue;
         }
         const ssize_t got = ::recv(fd, p, n, 0);
@@ -116,17 +124,17 @@ bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
     return true;
 }
 
-void serve(int fd, sim::daemon::Service& service) {
-    for (;;) {
-        std::uint8_t head[sim::wire::kRequestHeader];
-        if (!readAll(fd, head, sizeof head)) return;
-        std::size_t length = 0;
-        if (!sim::daemon::Service::payloadLength(head, length)) return;  // not a client of ours
-        std::vector<std::uint8_t> payload(length);
-        if (length > 0 && !readAll(fd, payload.data(), length)) return;
-        const std::vector<std::uint8_t> out = service.answer(head, payload);
-        if (!writeAll(fd, out.data(), out.size())) return;
-    }
+// One request of a client that has something to say, and its answer; false
+// when the client is gone or is not one of ours.
+bool serveOne(int fd, sim::daemon::Service& service) {
+    std::uint8_t head[sim::wire::kRequestHeader];
+    if (!readAll(fd, head, sizeof head)) return false;
+    std::size_t length = 0;
+    if (!sim::daemon::Service::payloadLength(head, length)) return false;  // not a client of ours
+    std::vector<std::uint8_t> payload(length);
+    if (length > 0 && !readAll(fd, payload.data(), length)) return false;
+    const std::vector<std::uint8_t> out = service.answer(head, payload);
+    return writeAll(fd, out.data(), out.size());
 }
 
 bool writePortFile(const std::string& path, unsigned port) {
@@ -265,18 +273,49 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "qx-simd: %zu device(s) on 127.0.0.1:%u\n", service.devices().size(), chosen);
 
+    struct Client {
+        int fd;
+        std::chrono::steady_clock::time_point last;
+    };
+    std::vector<Client> clients;
     while (!stopping) {
-        pollfd pfd{listener, POLLIN, 0};
-        const int r = ::poll(&pfd, 1, kTickMs);
-        if (r <= 0) continue;  // tick, or a signal
-        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        timeval tv{kIdleMs / 1000, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        serve(fd, service);
-        ::close(fd);
+        std::vector<pollfd> pfds{{listener, POLLIN, 0}};
+        for (const Client& c : clients) pfds.push_back({c.fd, POLLIN, 0});
+        const int r = ::poll(pfds.data(), pfds.size(), kTickMs);
+        if (r < 0) continue;  // a signal
+        // Requests first, in the order of the clients, one each per round.
+        std::vector<Client> staying;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            Client c = clients[i];
+            bool keep = true;
+            const auto now = std::chrono::steady_clock::now();
+            if (pfds[i + 1].revents != 0) {
+                keep = serveOne(c.fd, service);
+                c.last = now;
+            } else {
+                keep = now - c.last < std::chrono::milliseconds(kIdleMs);
+            }
+            if (keep) {
+                staying.push_back(c);
+            } else {
+                ::close(c.fd);
+            }
+        }
+        clients = std::move(staying);
+        if (pfds[0].revents & POLLIN) {
+            const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            if (clients.size() >= kMaxClients) {
+                ::close(fd);
+                continue;
+            }
+            timeval tv{kRequestMs / 1000, 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            clients.push_back({fd, std::chrono::steady_clock::now()});
+        }
     }
+    for (const Client& c : clients) ::close(c.fd);
     ::close(listener);
     return 0;
 }

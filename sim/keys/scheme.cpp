@@ -65,7 +65,7 @@ const Master kMasters[] = {
     {0x472F, "2D8B5F1C9E4A7036B2E9D5C0A4671F83"}, {0x4736, "E1468C0B5D3A9F27C6B02E8D4F719A35"},
     {0x4737, "58A7D3F0C2E64B918D3F7A0C5E2B64D1"}, {0x4738, "9C3E6B2A7F0D15C4A8E3B7F2D609C1E5"},
     {0x4739, "06D9A5C38E1F472B9D6C0A3E8F5B27D4"}, {0x473A, "C38F1E6D4A0B9527F1D4C8A2E0B963F7"},
-    {0x473B, "7A5C0E9B3D2F68A1C59E2B7D4F0A136C"},
+    {0x473B, "7A5C0E9B3D2F68A1C59E2B7D4F0A136C"}, {0x7001, "B2684E1DA05C93F7461B8E2DC07A95F3"},
 };
 
 int hexDigit(char c) {
@@ -163,6 +163,21 @@ Bytes pinReloadCommand(const Key& cardPinMacKey, const Block& challenge, const s
     const Bytes m = commandMac(cardPinMacKey, challenge, command);
     command.insert(command.end(), m.begin(), m.end());
     return command;
+}
+
+Bytes mac4(const Key& key, const Bytes& data) {
+    Bytes m = mac(key, Block{}, pad(data));
+    if (m.size() < 4) return {};
+    m.resize(4);
+    return m;
+}
+
+Bytes debitMac1(const Key& session, const Bytes& amounts, const Bytes& terminal, const Bytes& dateTime) {
+    Bytes data = amounts;
+    data.push_back(kDebitType);
+    data.insert(data.end(), terminal.begin(), terminal.end());
+    data.insert(data.end(), dateTime.begin(), dateTime.end());
+    return mac4(session, data);
 }
 
 bool hsmCompute(const std::string& request, const std::string& challengeText, std::string& io) {

@@ -50,6 +50,30 @@
 // EXTERNAL AUTHENTICATE; RELOAD needs only its MAC. Each takes a fresh
 // challenge.
 //
+// Debits (the purse of sim/cards.h). The card's purse key of key index n is
+// its key n in the purse's directory, K2 of the PSAM master 70 nn; the card
+// reports n as its key version, and the PSAM finds its master by it.
+//   card  B0 28 01 01 13, n | amount1 amount2 amount3 (4 each) | terminal(6), Le 16
+//         answers balance(4) | 000000 | terminal(6) | n | counter(2) |
+//         n | algorithm 00 | random(4)          (offsets 14..21 are what
+//                                               the PSAM is handed)
+//   PSAM  80 70 01 00 2C, random(4) | counter(2) | the three amounts | 32 |
+//         date and time(7) | n 00 | atrTail | id6 "sx", Le 08
+//         answers its transaction number(4) | MAC1(4); the number is file
+//         0019 of its directory, counted up by one first
+//   card  B0 2C 01 00 0F, transaction number(4) | date and time(7) | MAC1, Le 08
+//         answers TAC(4) | MAC2(4) and takes amount1 from the balance
+//   PSAM  80 72 00 00 04, MAC2: 90 00 when it is the card's
+// with
+//   session = div(K2, random | transaction number)
+//   MAC1    = mac4(session, amounts(12) | 32 | terminal | date and time)
+//   MAC2    = mac4(session, amount1)
+//   TAC     = mac4(K2, amount1 | 32 | terminal | counter | transaction number
+//             | date and time)      (the issuer's proof of the debit)
+// where mac4 is the first 4 bytes of MAC(key, zero IV, pad2(data)), the
+// terminal the PSAM's own number (file 0016 of its MF) and the counter the
+// one the initialisation answered.
+//
 // Encryptor (bEncryptWithHSM): the request is "b0a6" (encipher) or "b0a1"
 // (MAC), then "000000000000000001017302", then the diversification text
 // (hex of id6, then 7378 for "sx") and the ATR-tail text (16 hex digits).
@@ -75,6 +99,10 @@ using Block = std::array<std::uint8_t, 8>;
 constexpr std::uint8_t kPukKey = 0x06;        // rights for PIN UNBLOCK and PIN RESET
 constexpr std::uint8_t kPinCipherKey = 0x08;  // enciphers the PIN block of PIN RESET
 constexpr std::uint8_t kPinMacKey = 0x09;     // MACs of PIN UNBLOCK, RESET and RELOAD
+// PSAM masters of the purse keys: 70 nn for key index n.
+constexpr std::uint16_t kDebitMasterBase = 0x7000;
+// The transaction type byte of a debit, in MAC1 and the TAC.
+constexpr std::uint8_t kDebitType = 0x32;
 // The masters the encryptor uses for them.
 constexpr std::uint16_t kPinCipherMaster = 0x4808;
 constexpr std::uint16_t kPinMacMaster = 0x4809;
@@ -110,6 +138,13 @@ Bytes commandMac(const Key& cardPinMacKey, const Block& challenge, const Bytes& 
 // 2..12), from the card's K2 of key 09 and its current challenge; empty for a
 // PIN it cannot carry.
 Bytes pinReloadCommand(const Key& cardPinMacKey, const Block& challenge, const std::string& digits);
+
+// The first 4 bytes of MAC(key, zero IV, pad2(data)): the debits' MACs.
+Bytes mac4(const Key& key, const Bytes& data);
+// MAC1 of a debit: what the card checks and the PSAM computes, from the
+// session key and the debit's amounts (12 bytes), terminal (6) and date and
+// time (7).
+Bytes debitMac1(const Key& session, const Bytes& amounts, const Bytes& terminal, const Bytes& dateTime);
 
 // The encryptor's computation: false (and `io` untouched) for a request it
 // does not take. `io` holds hex text on entry and the answer on success.

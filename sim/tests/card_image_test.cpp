@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <tuple>
 
 #include "sim/card_image.h"
 #include "sim/keys/scheme.h"
@@ -104,6 +105,17 @@ TEST(SampleImage, LoadsAndFollowsTheCardFileMap) {
     const Node* keyIndex = find(psam, "DF01", "001C");
     ASSERT_NE(keyIndex, nullptr);
     EXPECT_EQ(keyIndex->sfi, 0x1C);
+
+    // The purse, and the files read only after the PIN, in DF04.
+    ASSERT_GE(card.purse.df, 0);
+    EXPECT_EQ(card.nodes[static_cast<std::size_t>(card.purse.df)].label, "DF04");
+    EXPECT_EQ(card.purse.balance, 123456u);
+    EXPECT_EQ(card.purse.counter, 3u);
+    for (const auto& [df, ef, pin] : {std::tuple{"DF04", "EF05", false}, {"DF04", "EF06", true},
+                                     {"DF04", "EF08", true}, {"DF04", "EF15", false}, {"DDF1", "EF05", false}}) {
+        ASSERT_NE(find(card, df, ef), nullptr);
+        EXPECT_EQ(find(card, df, ef)->readPin, pin) << df << " " << ef;
+    }
 }
 
 TEST(SampleImage, EveryPrefixParsesOrFailsCleanly) {
@@ -174,6 +186,12 @@ TEST(ImageErrors, NameTheLineAndTheReason) {
          5, "no 16-byte master key 4899"},
         {"a PSAM deriving keys", "[psam]\natr 3B 00\nkey 04 from 4812\n", 3, "only a card derives"},
         {"a master named by one byte", head + "key 04 from 48\n", 3, "two hex bytes"},
+        {"a purse on a PSAM", "[psam]\natr 3B 00\npurse 100\n", 3, "only a card has a purse"},
+        {"a second purse", head + "purse 100\ndf DF04\npurse 200\n", 5, "a second purse"},
+        {"a balance beyond four bytes", head + "purse 4294967296\n", 3, "0 to 4294967295"},
+        {"a balance in hex", head + "purse 1E240\n", 3, "balance in fen"},
+        {"a counter beyond two bytes", head + "purse 100 counter 65536\n", 3, "counter is 0 to 65535"},
+        {"a purse without its balance", head + "purse counter 3\n", 3, "balance in fen"},
     };
     for (const BadImage& c : cases) {
         SCOPED_TRACE(c.label);
@@ -222,9 +240,10 @@ TEST(ImageFormat, ExplicitLengthsLayoutsAndOptions) {
         "sub 02 AABB\n"
         "ef 1234 fid 0002 rows 2 3\n"
         "row 1 0102 \"z\"\n"
-        "ef CAFE binary 8\n"
+        "ef CAFE binary 8 read-pin\n"
         "data \"ab\" 01\n"
-        "data 02\n";
+        "data 02\n"
+        "purse 4294967295 counter 65535\n";
     ASSERT_TRUE(sim::card::parseImage(good, set, error)) << error.message();
     const Image& card = *set.card;
     EXPECT_EQ(card.pps, sim::card::Pps::Answer);
@@ -257,6 +276,11 @@ TEST(ImageFormat, ExplicitLengthsLayoutsAndOptions) {
     ASSERT_NE(bin, nullptr);
     EXPECT_EQ(bin->data, (Bytes{'a', 'b', 0x01, 0x02, 0, 0, 0, 0}));
     EXPECT_EQ(bin->sfi, 0) << "FE is no short file identifier";
+    EXPECT_TRUE(bin->readPin);
+    EXPECT_FALSE(ef01->readPin);
+    EXPECT_EQ(card.nodes[static_cast<std::size_t>(card.purse.df)].label, "APP") << "the directory declared last";
+    EXPECT_EQ(card.purse.balance, 4294967295u);
+    EXPECT_EQ(card.purse.counter, 65535u);
     EXPECT_FALSE(set.psam);
 }
 

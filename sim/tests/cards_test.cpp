@@ -29,6 +29,7 @@ Bytes cat(Bytes a, const Bytes& b) {
 }
 Bytes text(const std::string& s) { return {s.begin(), s.end()}; }
 const Bytes kOk = {0x90, 0x00};
+const Bytes kVerify = {0x00, 0x20, 0x00, 0x00, 0x03, 0x12, 0x34, 0x56};  // the sample card's PIN
 
 struct ApduCase {
     const char* label;
@@ -110,8 +111,14 @@ TEST_F(SocialSecurityCard, SelectsAndReadsAsTheTransactionsDo) {
              kOk)},
         {"a row", {kSelectDdf1, selectId(0xDF, 0x04), selectId(0xEF, 0x15)}, readRow(0x01, 0x03),
          cat({0x01, 0x01, '1'}, kOk)},
-        {"a row past the last", {kSelectDdf1, selectId(0xDF, 0x04), selectId(0xEF, 0x08)}, readRow(0x04, 0x1C),
-         {0x6A, 0x83}},
+        {"a row past the last", {kSelectDdf1, selectId(0xDF, 0x04), kVerify, selectId(0xEF, 0x08)},
+         readRow(0x04, 0x1C), {0x6A, 0x83}},
+        {"a file read only after the PIN", {kSelectDdf1, selectId(0xDF, 0x04), selectId(0xEF, 0x08)},
+         readRow(0x01, 0x1C), {0x69, 0x82}},
+        {"the PIN verified in another directory", {kSelectDdf1, kVerify, selectId(0xDF, 0x04), selectId(0xEF, 0x06)},
+         readTag(0x90, 0x03), {0x69, 0x82}},
+        {"the PIN verified in the file's directory", {kSelectDdf1, selectId(0xDF, 0x04), kVerify, selectId(0xEF, 0x06)},
+         readTag(0x90, 0x03), cat({0x90, 0x01, '1'}, kOk)},
         {"a row by tag", {kSelectDdf1, selectId(0xDF, 0x04), selectId(0xEF, 0x15)}, readTag(0x01, 0x03), {0x6A, 0x83}},
 
         {"an instruction the card lacks", {}, {0x00, 0xCA, 0x00, 0x00, 0x00}, {0x6D, 0x00}},

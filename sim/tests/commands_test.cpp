@@ -93,7 +93,8 @@ TEST(CommandTable, FramesAsTheExportsSendThemAreTaken) {
         EXPECT_EQ(f.code, c.body[0]);
         EXPECT_EQ(f.lengthField, c.frame[4] | (c.frame[5] << 8));
         EXPECT_EQ(f.raw, Bytes(c.frame.begin() + 2, c.frame.end()));
-        EXPECT_EQ(fetchLong(sim).status, 0x00);
+        // Taken: the command ran, though it may fail (a read with no card selected).
+        EXPECT_NE(fetchLong(sim).status, sim::kStatusRejected);
     }
 }
 
@@ -200,9 +201,12 @@ TEST(CommandTable, EveryRowIsReachableAndAnswers) {
     for (const sim::CommandRow& row : sim::commandTable()) {
         SCOPED_TRACE(std::string(row.names) + " code " + std::to_string(row.code));
         sim::ReaderSim sim;
-        // A powered card for the APDU carriers, a card to swipe for the timed read.
+        // A powered card for the APDU carriers, a card to swipe for the timed
+        // read, an ID card found and selected for the ID card reads.
         powerOn(sim, 0x0C);
         sim.scriptSwipe({0x3B}, 0);
+        send(sim, frame({0xB0}));
+        send(sim, frame({0xB1}));
         sim.clearObservations();
         send(sim, smallestFrameFor(row));
         ASSERT_EQ(sim.frames().size(), 1u);

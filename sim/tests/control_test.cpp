@@ -265,11 +265,18 @@ TEST(Control, CardAndDeviceLinesNotUnderstood) {
     for (const std::string& line : std::vector<std::string>{"slot?", "slot? sam", "slot? 0C 0D", "atr", "atr card", "atr reader 3B00", "atr card 3B", "atr card zz",
           "pps card", "pps card loud", "pps psam answer", "pps card echo now", "swipe", "swipe 10", "swipe x 00",
           "swipe 10 0", "timing 1", "timing a b", "eeprom? 2000 100", "eeprom? 0", "csn zz", "insert-card now",
-          "remove-card 1", "serial " + std::string(201, 'x')}) {
+          "remove-card 1", "serial " + std::string(201, 'x'),
+          // No debit initialisation pending, or not 4 and 7 bytes.
+          "debit-mac? 0000002B 20260102030405", "debit-mac? 2B 20260102030405", "debit-mac? 0000002B",
+          "debit-mac? 0000002B 2026010203040G", "purse? now"}) {
         SCOPED_TRACE(line);
         run(sim, line, false);
     }
     EXPECT_EQ(powerOn(sim, 0x0C).data.size(), 13u);
+    EXPECT_EQ(run(sim, "purse?"), "123456 3");
+    std::string error;
+    ASSERT_TRUE(sim.loadImageText("[card]\natr 3B 00\n", error)) << error;
+    run(sim, "purse?", false);  // a card without one
     sim::ReaderSim empty;
     empty.removeCard();
     run(empty, "remove-card");

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/hid_daemon.h"
 #include "sim/tests/host.h"
 #include "sim/wire.h"
 
@@ -196,6 +197,68 @@ TEST_F(Daemon, OversizedPayloadClosesTheConnectionOnly) {
     ASSERT_GE(fd, 0);
     EXPECT_TRUE(ask(fd, sim::wire::kList, 0, {}).ok);
     close(fd);
+}
+
+TEST_F(Daemon, ServesSeveralClientsAtOnce) {
+    // A driver keeps its connection while a test scripts the reader on another.
+    int driver = connectToDaemon();
+    int script = connectToDaemon();
+    ASSERT_GE(driver, 0);
+    ASSERT_GE(script, 0);
+    EXPECT_EQ(control(script, 1, "remove-card"), "ok");
+    EXPECT_TRUE(ask(driver, sim::wire::kList, 0, {}).ok);
+    EXPECT_EQ(control(script, 1, "slot? card"), "empty 11");
+    close(script);
+    EXPECT_TRUE(ask(driver, sim::wire::kList, 0, {}).ok) << "one client leaving does not end another";
+    close(driver);
+}
+
+// The native HID layer's own client of the daemon (platform/hid_daemon.h).
+TEST_F(Daemon, TheNativeHidLayerOpensItsDevicesByName) {
+    const std::string address = "127.0.0.1:" + std::to_string(port_);
+    const std::string name = "sim:" + address;
+    setenv(platform::kDaemonAddressVariable, address.c_str(), 1);
+    platform::HidBackend& hid = platform::osHidBackend();
+    std::vector<std::string> listed = hid.enumerate();
+    unsetenv(platform::kDaemonAddressVariable);
+    ASSERT_GE(listed.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()),
+              (std::vector<std::string>{name + "#0", name + "#1", name + "#2"}));
+
+    for (const char* bad : {"#7", "#x", "#", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(hid.open(name + bad + (std::string(bad).empty() ? ":" : "")), platform::kNoHidHandle);
+    }
+    EXPECT_EQ(hid.open("sim:localhost:" + std::to_string(port_)), platform::kNoHidHandle) << "numeric hosts only";
+    EXPECT_EQ(hid.open("sim:127.0.0.1:1"), platform::kNoHidHandle) << "nobody listens there";
+
+    const platform::HidHandle h = hid.open(name + "#1");
+    ASSERT_NE(h, platform::kNoHidHandle);
+    platform::HidIdentity id;
+    ASSERT_TRUE(hid.identity(h, id));
+    EXPECT_EQ(id.vendor, 0x072F);
+    EXPECT_EQ(id.product, 0x90D5);
+    Bytes report = frame({0x74, 0x0C, 0x13});
+    report.resize(33);
+    ASSERT_TRUE(hid.setFeature(h, report.data()));
+    std::uint8_t reply[33] = {};
+    ASSERT_TRUE(hid.getFeature(h, reply));
+    EXPECT_EQ(reply[2], 0x02);
+    EXPECT_EQ(reply[3], 0x00) << "the sample card answered its power-on";
+
+    // Scripting goes on beside the open device.
+    std::string answer;
+    EXPECT_TRUE(platform::daemonControl(name + "#1", "slot? card", answer));
+    EXPECT_EQ(answer.substr(0, 7), "powered");
+    EXPECT_FALSE(platform::daemonControl(name + "#1", "no such line", answer));
+
+    // The daemon gone: every call fails at once, none hangs.
+    EXPECT_EQ(stop(), 0);
+    EXPECT_FALSE(hid.setFeature(h, report.data()));
+    EXPECT_FALSE(hid.getFeature(h, reply));
+    EXPECT_FALSE(hid.identity(h, id));
+    EXPECT_TRUE(hid.close(h));
+    EXPECT_FALSE(hid.close(h));
 }
 
 // Both readers start with the card of an image file and run on the real

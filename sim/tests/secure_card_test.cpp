@@ -140,6 +140,8 @@ TEST_F(SecureCard, EveryWriteKeyAuthenticatesAndGuardsItsFile) {
         ASSERT_EQ(powerOn(sim, kCard).status, 0x00);
         toCard(kSelectDdf1);
         if (c.df) toCard(selectId(c.df));
+        // Some files are read back only after the PIN.
+        EXPECT_EQ(toCard({0x00, 0x20, 0x00, 0x00, 0x03, 0x12, 0x34, 0x56}), kOk);
         const bool rows = c.data.size() != c.data[1] + 2u;
         EXPECT_EQ(toCard(selectId(c.ef, rows ? 0x00 : 0x02)), kOk);
         EXPECT_EQ(toCard(update(1, c.data)), (Bytes{0x69, 0x82})) << "not authenticated";
@@ -381,19 +383,228 @@ TEST_F(SecureCard, PsamKeyCommandRefusals) {
     }
 }
 
+// --- Debits -----------------------------------------------------------------------------
+
+const Bytes kVerifyPin = {0x00, 0x20, 0x00, 0x00, 0x03, 0x12, 0x34, 0x56};
+const Bytes kTerminal = {0x61, 0x01, 0x03, 0x00, 0x00, 0x27};  // the sample PSAM's
+const Bytes kWhen = {0x20, 0x26, 0x01, 0x02, 0x03, 0x04, 0x05};
+
+Bytes part(const Bytes& b, std::size_t at, std::size_t n) {
+    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+}
+k::Block block(const Bytes& b) {
+    k::Block out{};
+    std::copy(b.begin(), b.begin() + 8, out.begin());
+    return out;
+}
+// The first amount, then the second and third (zero).
+Bytes amounts(std::uint32_t first) {
+    Bytes a = {static_cast<std::uint8_t>(first >> 24), static_cast<std::uint8_t>(first >> 16),
+               static_cast<std::uint8_t>(first >> 8), static_cast<std::uint8_t>(first)};
+    a.resize(12, 0x00);
+    return a;
+}
+
+// The card's purse and the PSAM's debit commands as code 7002 runs them.
+class Purse : public SecureCard {
+protected:
+    // DF04 selected and the PIN verified there.
+    void enterPurse() {
+        toCard(kSelectDdf1);
+        toCard(selectId(0xDF04));
+        ASSERT_EQ(toCard(kVerifyPin), kOk);
+    }
+    Bytes initialisation(const Bytes& amountsOf, std::uint8_t keyIndex = 0x01) {
+        return cat(cat(cat({0xB0, 0x28, 0x01, 0x01, 0x13, keyIndex}, amountsOf), kTerminal), {0x16});
+    }
+    // The PSAM's answer to 80 70 for the card's answer to the initialisation.
+    Bytes psamInitialisation(const Bytes& init, const Bytes& amountsOf, std::uint8_t type = 0x32) {
+        toPsam(selectId(0xDF01));
+        Bytes data = cat(cat(part(init, 18, 4), part(init, 14, 2)), amountsOf);
+        data.push_back(type);
+        data = cat(cat(cat(cat(data, kWhen), part(init, 16, 2)), atrTail), Bytes(id6sx.begin(), id6sx.end()));
+        return toPsam(cat(cat({0x80, 0x70, 0x01, 0x00, 0x2C}, data), {0x08}));
+    }
+    Bytes debit(const Bytes& transaction, const Bytes& mac1) {
+        return toCard(cat(cat(cat(cat({0xB0, 0x2C, 0x01, 0x00, 0x0F}, transaction), kWhen), mac1), {0x08}));
+    }
+    // The card's purse key, as the issuer derives it from the master 70 01.
+    k::Key purseKey() const {
+        k::Key master{};
+        EXPECT_TRUE(k::masterKey(0x7001, master));
+        return k::cardKey(master, block(atrTail), block(Bytes(id6sx.begin(), id6sx.end())));
+    }
+};
+
+TEST_F(Purse, ADebitBetweenCardAndPsam) {
+    EXPECT_EQ(control("purse?"), "123456 3");
+    enterPurse();
+    const Bytes init = toCard(initialisation(amounts(1200)));
+    ASSERT_EQ(init.size(), 24u);
+    EXPECT_EQ(sw(init), kOk);
+    EXPECT_EQ(part(init, 0, 4), (Bytes{0x00, 0x01, 0xE2, 0x40})) << "the balance";
+    EXPECT_EQ(part(init, 4, 3), (Bytes{0, 0, 0})) << "no overdraft";
+    EXPECT_EQ(part(init, 7, 6), kTerminal);
+    EXPECT_EQ(part(init, 13, 5), (Bytes{0x01, 0x00, 0x03, 0x01, 0x00})) << "key index, counter, version, algorithm";
+
+    const Bytes psam = psamInitialisation(init, amounts(1200));
+    ASSERT_EQ(psam.size(), 10u);
+    ASSERT_EQ(sw(psam), kOk);
+    const Bytes txn = part(psam, 0, 4), mac1 = part(psam, 4, 4);
+    EXPECT_EQ(txn, (Bytes{0x00, 0x00, 0x00, 0x2B})) << "one more than file 0019 held";
+    EXPECT_EQ(control("debit-mac? 0000002B 20260102030405"), k::toHex(mac1)) << "what a host computes, too";
+
+    const Bytes answer = debit(txn, mac1);
+    ASSERT_EQ(answer.size(), 10u);
+    ASSERT_EQ(sw(answer), kOk);
+    EXPECT_EQ(control("purse?"), "122256 4");
+    const k::Key session = k::sessionKey(purseKey(), block(cat(part(init, 18, 4), txn)));
+    EXPECT_EQ(part(answer, 4, 4), k::mac4(session, part(amounts(1200), 0, 4))) << "MAC2 over the amount taken";
+    Bytes proof = cat(cat(cat(part(amounts(1200), 0, 4), {0x32}), kTerminal), {0x00, 0x03});
+    EXPECT_EQ(part(answer, 0, 4), k::mac4(purseKey(), cat(cat(proof, txn), kWhen))) << "the TAC";
+
+    EXPECT_EQ(toPsam(cat({0x80, 0x72, 0x00, 0x00, 0x04}, part(answer, 4, 4))), kOk);
+    EXPECT_EQ(toPsam(cat({0x80, 0x72, 0x00, 0x00, 0x04}, part(answer, 4, 4))), (Bytes{0x69, 0x85})) << "checked once";
+    EXPECT_EQ(debit(txn, mac1), (Bytes{0x69, 0x85})) << "the initialisation is spent";
+    EXPECT_EQ(control("purse?"), "122256 4");
+}
+
+TEST_F(Purse, RefusedDebitsLeaveThePurseAlone) {
+    enterPurse();
+    Bytes init = toCard(initialisation(amounts(1200)));
+    Bytes psam = psamInitialisation(init, amounts(1200));
+    Bytes wrongMac = part(psam, 4, 4);
+    wrongMac[0] ^= 0x01;
+    EXPECT_EQ(debit(part(psam, 0, 4), wrongMac), (Bytes{0x93, 0x02}));
+    EXPECT_EQ(debit(part(psam, 0, 4), part(psam, 4, 4)), (Bytes{0x69, 0x85})) << "spent on the wrong MAC";
+    EXPECT_EQ(control("purse?"), "123456 3");
+
+    init = toCard(initialisation(amounts(123457)));
+    psam = psamInitialisation(init, amounts(123457));
+    EXPECT_EQ(debit(part(psam, 0, 4), part(psam, 4, 4)), (Bytes{0x94, 0x01})) << "more than the balance";
+    EXPECT_EQ(control("purse?"), "123456 3");
+
+    init = toCard(initialisation(amounts(1200)));
+    psam = psamInitialisation(init, amounts(1200));
+    Bytes answer = debit(part(psam, 0, 4), part(psam, 4, 4));
+    ASSERT_EQ(sw(answer), kOk);
+    Bytes wrongMac2 = part(answer, 4, 4);
+    wrongMac2[3] ^= 0x80;
+    EXPECT_EQ(toPsam(cat({0x80, 0x72, 0x00, 0x00, 0x04}, wrongMac2)), (Bytes{0x93, 0x02}));
+}
+
+TEST_F(Purse, InitialisationRefusals) {
+    struct Case {
+        const char* label;
+        std::vector<Bytes> before;  // after a fresh power-on
+        Bytes apdu;
+        Bytes expected;  // the status words
+    };
+    const Bytes init = initialisation(amounts(1200));
+    const Case cases[] = {
+        {"without the PIN", {kSelectDdf1, selectId(0xDF04)}, init, {0x69, 0x82}},
+        {"the PIN verified in DDF1", {kSelectDdf1, kVerifyPin, selectId(0xDF04)}, init, {0x69, 0x82}},
+        {"outside the purse's directory", {kSelectDdf1, kVerifyPin}, init, {0x69, 0x85}},
+        {"a key index the card lacks", {kSelectDdf1, selectId(0xDF04), kVerifyPin}, initialisation(amounts(1), 0x02),
+         {0x6A, 0x88}},
+        {"Le not 16", {kSelectDdf1, selectId(0xDF04), kVerifyPin}, cat(part(init, 0, 24), {0x0F}), {0x6C, 0x16}},
+        {"no Le", {kSelectDdf1, selectId(0xDF04), kVerifyPin}, part(init, 0, 24), {0x6C, 0x16}},
+        {"other parameters", {kSelectDdf1, selectId(0xDF04), kVerifyPin}, cat({0xB0, 0x28, 0x01, 0x02}, part(init, 4, 21)),
+         {0x6A, 0x86}},
+        {"six bytes of terminal missing", {kSelectDdf1, selectId(0xDF04), kVerifyPin},
+         cat({0xB0, 0x28, 0x01, 0x01, 0x0D}, cat(part(init, 5, 13), {0x16})), {0x67, 0x00}},
+        {"a byte after Le other than 00", {kSelectDdf1, selectId(0xDF04), kVerifyPin}, cat(init, {0x01}), {0x67, 0x00}},
+        {"a debit without an initialisation", {kSelectDdf1, selectId(0xDF04), kVerifyPin},
+         cat(cat({0xB0, 0x2C, 0x01, 0x00, 0x0F}, Bytes(15, 0)), {0x08}), {0x69, 0x85}},
+        {"a debit after leaving the directory", {kSelectDdf1, selectId(0xDF04), kVerifyPin, init, selectId(0xDF01)},
+         cat(cat({0xB0, 0x2C, 0x01, 0x00, 0x0F}, Bytes(15, 0)), {0x08}), {0x69, 0x85}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(powerOn(sim, kCard).status, 0x00);
+        for (const Bytes& b : c.before) toCard(b);
+        EXPECT_EQ(toCard(c.apdu), c.expected);
+    }
+    // 6001's form, one 00 byte after Le, is taken.
+    ASSERT_EQ(powerOn(sim, kCard).status, 0x00);
+    enterPurse();
+    const Bytes answer = toCard(cat(init, {0x00}));
+    EXPECT_EQ(answer.size(), 24u);
+    EXPECT_EQ(sw(answer), kOk);
+    EXPECT_EQ(control("purse?"), "123456 3");
+}
+
+TEST_F(Purse, ACounterAtItsEndTakesNoMoreDebits) {
+    std::string text = sim::card::sampleImageText();
+    text.replace(text.find("purse 123456 counter 3"), 22, "purse 123456 counter 65535");
+    std::string error;
+    ASSERT_TRUE(sim.loadImageText(text, error)) << error;
+    ASSERT_EQ(powerOn(sim, kCard).status, 0x00);
+    enterPurse();
+    EXPECT_EQ(toCard(initialisation(amounts(1))), (Bytes{0x69, 0x85}));
+}
+
+TEST_F(Purse, PsamDebitRefusals) {
+    enterPurse();
+    const Bytes init = toCard(initialisation(amounts(1200)));
+    ASSERT_EQ(sw(init), kOk);
+    const Bytes good = [&] {
+        Bytes data = cat(cat(part(init, 18, 4), part(init, 14, 2)), amounts(1200));
+        data.push_back(0x32);
+        return cat(cat(cat(cat(data, kWhen), part(init, 16, 2)), atrTail), Bytes(id6sx.begin(), id6sx.end()));
+    }();
+    Bytes otherType = good;
+    otherType[18] = 0x33;
+    Bytes otherVersion = good;
+    otherVersion[26] = 0x02;
+    const Bytes mac2 = {0x80, 0x72, 0x00, 0x00, 0x04, 1, 2, 3, 4};
+    struct Case {
+        const char* label;
+        std::vector<Bytes> before;  // after a fresh power-on
+        Bytes apdu;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"the masters live in DF01", {}, cat(cat({0x80, 0x70, 0x01, 0x00, 0x2C}, good), {0x08}), {0x6A, 0x88}},
+        {"a key version without a master", {selectId(0xDF01)},
+         cat(cat({0x80, 0x70, 0x01, 0x00, 0x2C}, otherVersion), {0x08}), {0x6A, 0x88}},
+        // The 36-byte form has no card data to derive the card's key from.
+        {"the 36-byte form", {selectId(0xDF01)}, cat(cat({0x80, 0x70, 0x01, 0x00, 0x24}, part(good, 0, 36)), {0x08}),
+         {0x67, 0x00}},
+        {"another type", {selectId(0xDF01)}, cat(cat({0x80, 0x70, 0x01, 0x00, 0x2C}, otherType), {0x08}), {0x6A, 0x80}},
+        {"no Le", {selectId(0xDF01)}, cat({0x80, 0x70, 0x01, 0x00, 0x2C}, good), {0x6C, 0x08}},
+        {"other parameters", {selectId(0xDF01)}, cat(cat({0x80, 0x70, 0x00, 0x00, 0x2C}, good), {0x08}), {0x6A, 0x86}},
+        {"a MAC2 before any initialisation", {selectId(0xDF01)}, mac2, {0x69, 0x85}},
+        {"a directory change forgets the debit",
+         {selectId(0xDF01), cat(cat({0x80, 0x70, 0x01, 0x00, 0x2C}, good), {0x08}), selectId(0x3F00)}, mac2,
+         {0x69, 0x85}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        powerOn(sim, kPsam);
+        for (const Bytes& b : c.before) toPsam(b);
+        EXPECT_EQ(toPsam(c.apdu), c.expected);
+    }
+}
+
 // Whatever arrives at the key and PIN commands, both cards answer with
 // status words (the sanitizers watch the reads).
 TEST_F(SecureCard, AnyBytesAtTheKeyCommandsGetAStatusWord) {
     std::mt19937 random(11);
-    const Bytes heads[] = {{0x00, 0x82}, {0x00, 0xDC}, {0x80, 0x5E}, {0x84, 0x24}, {0xBF, 0xDE}, {0x80, 0xFA}};
+    const Bytes heads[] = {{0x00, 0x82}, {0x00, 0xDC}, {0x80, 0x5E}, {0x84, 0x24}, {0xBF, 0xDE},
+                           {0x80, 0xFA}, {0xB0, 0x28}, {0xB0, 0x2C}, {0x80, 0x70}, {0x80, 0x72}};
     for (int i = 0; i < 4000; ++i) {
-        Bytes apdu = heads[random() % 6];
+        Bytes apdu = heads[random() % std::size(heads)];
         apdu.resize(2 + random() % 30);
         for (std::size_t j = 2; j < apdu.size(); ++j) apdu[j] = static_cast<std::uint8_t>(random());
         if (apdu.size() > 4 && i % 2 == 0) apdu[4] = static_cast<std::uint8_t>(apdu.size() - 5);
         if (i % 50 == 0) {
             sim.card(kCard)->transmit({0x00, 0x84, 0x00, 0x00, 0x08});
             sim.card(kPsam)->transmit(selectId(0xDF01));
+            // In the purse, with the PIN, so that debits get as far as they can.
+            sim.card(kCard)->transmit(kSelectDdf1);
+            sim.card(kCard)->transmit(selectId(0xDF04));
+            sim.card(kCard)->transmit(kVerifyPin);
         }
         ASSERT_GE(sim.card(kCard)->transmit(apdu).size(), 2u);
         ASSERT_GE(sim.card(kPsam)->transmit(apdu).size(), 2u);

@@ -4,6 +4,7 @@
 // estimate of the total, and the CPU time per APDU outside the sleeps.
 //
 //   qx-bench [--report-us N] [--char-us N] [--iterations N] [CODE...]
+//   qx-bench --pcsc [--apdus N]     (tools/bench/pcsc_bench.cpp)
 //
 // Defaults: 1000 us per report, 1250 us per card character, 200
 // iterations, codes 1000 2004 2005.
@@ -18,6 +19,9 @@
 #include "cardtx/trelda.h"
 #include "platform/clock.h"
 #include "sim/sim_backend.h"
+#ifdef QX_BENCH_PCSC
+#include "tools/bench/pcsc_bench.h"
+#endif
 
 namespace {
 
@@ -35,6 +39,9 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef QX_BENCH_PCSC
+    if (argc > 1 && std::strcmp(argv[1], "--pcsc") == 0) return runPcscComparison(argc - 1, argv + 1);
+#endif
     sim::Timing timing;
     int iterations = 200;
     std::vector<std::string> codes;

@@ -1,5 +1,5 @@
+#include <cstdio>
+
 #include "display.h"
 
-#include "platform/text.h"
-
-std::string forTerminal(const std::string& gbk) { return platform::gbkToUtf8(gbk); }
+void writeOut(const std::string& utf8) { std::fwrite(utf8.data(), 1, utf8.size(), stdout); }

@@ -1,0 +1,22 @@
+// What a negative result of the reader library means, in words: made at
+// build time from the comments of reader/vomek_results.h (one table).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct ReaderResult {
+    int value;
+    const char* family;   // the header's section: which functions answer it
+    const char* meaning;
+};
+
+extern const ReaderResult kReaderResults[];
+extern const std::size_t kReaderResultCount;
+
+// The meaning of a result every function shares, else each family's
+// meaning ("family: meaning; ..."); empty for a number the header lacks.
+std::string readerResultWords(int value);
+
+// "-20" alone (a reader result passed on as the message): its value.
+bool isReaderResult(const std::string& text, int& value);
