@@ -45,6 +45,18 @@ const Code kCodes[] = {
     {"7005", "<C01>805E000007123456AABBCCDD</C01>"},
     {"8001", ""},
     {"9999", "<DATA>654321</DATA>"},
+    // Added later: the corpus names codes by their index, so new ones go last.
+    {"2006", "<DF01><EF05><C02></C02>"},
+    {"2006", "<DF04><EF05><C06></C06>"},
+    {"2007", "<DF04><EF08>"},
+    {"2007", "<MF><EF05>"},
+    {"2008", ""},
+    {"5001", ""},
+    {"6001", ""},
+    {"7001", "<C01>1A2B3C4D</C01><C02>20260102030405</C02>"},
+    {"7002", "<AAD032>1<AKA030>1<YKA065>00000064<YKA131>00000001<YKA130>00000002<AAE036>20260102030405"},
+    {"7003", ""},
+    {"7004", "<C01>0082000308AABBCCDDEEFF0011</C01>"},
 };
 constexpr std::size_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
 

@@ -22,9 +22,14 @@
 
 namespace fuzzing {
 
-// The capacities trelda.h gives callers: 255 bytes of data for every built
-// code, and 255 of message.
+// The capacities trelda.h gives callers: 255 bytes of message, and of data
+// for every code but the whole-file read.
 constexpr std::size_t kCallerBuffer = 255;
+constexpr std::size_t kWholeFileBuffer = 1492;
+
+inline std::size_t dataCapacity(const char* code) {
+    return std::strcmp(code, "2007") == 0 ? kWholeFileBuffer : kCallerBuffer;
+}
 
 // The trace log grows with every call; a long run starts it afresh now
 // and then, so that it cannot fill the disk.
@@ -68,8 +73,8 @@ public:
     // success comes without its envelope, or a command APDU without a byte
     // of its own went to a card.
     int run(const char* code, const std::string& input = {}) {
-        Guarded data(kCallerBuffer), msg(kCallerBuffer);
-        const std::size_t n = input.size() < kCallerBuffer - 1 ? input.size() : kCallerBuffer - 1;
+        Guarded data(dataCapacity(code)), msg(kCallerBuffer);
+        const std::size_t n = input.size() < data.size() - 1 ? input.size() : data.size() - 1;
         std::memcpy(data.bytes(), input.data(), n);
         const std::size_t framesBefore = reader.frames().size();
         const int status = ::Run(code, data.text(), msg.text());

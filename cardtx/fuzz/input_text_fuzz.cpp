@@ -11,7 +11,8 @@
 
 namespace {
 
-const char* const kCodes[] = {"3001", "4001", "4002", "7005", "9999"};
+// The corpus names codes by their index: new ones go last.
+const char* const kCodes[] = {"3001", "4001", "4002", "7005", "9999", "2006", "2007", "7001", "7002", "7004"};
 constexpr std::size_t kCodeCount = sizeof kCodes / sizeof kCodes[0];
 
 }  // namespace
