@@ -81,7 +81,9 @@ public:
         data.check();
         msg.check();
         require(data.terminated() && msg.terminated(), "a result not ended inside its buffer");
-        require(status != 0 || std::strncmp(data.text(), "<DATA>", 6) == 0 || std::strncmp(data.text(), "<Data>", 6) == 0,
+        // (2007 answers a file the card map lacks with nothing at all.)
+        require(status != 0 || data.text()[0] == '\0' || std::strncmp(data.text(), "<DATA>", 6) == 0 ||
+                    std::strncmp(data.text(), "<Data>", 6) == 0,
                 "success without its envelope");
         const std::vector<sim::ReceivedFrame>& frames = reader.frames();
         for (std::size_t i = framesBefore < frames.size() ? framesBefore : 0; i < frames.size(); ++i)
