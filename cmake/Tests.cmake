@@ -15,15 +15,19 @@ else()
 endif()
 include(GoogleTest)
 
-# qx_add_test(name SOURCES ... LIBS ...): one test program, its cases
-# registered with CTest (run through the cross-compiling emulator, wine, in
-# the Windows build).
+# qx_add_test(name SOURCES ... LIBS ... [LABELS ...]): one test program, its
+# cases registered with CTest (run through the cross-compiling emulator,
+# wine, in the Windows build) and labelled as given.
 function(qx_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   if(WIN32)
     target_link_options(${name} PRIVATE -static)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  set(properties "")
+  if(T_LABELS)
+    set(properties PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 ${properties})
 endfunction()

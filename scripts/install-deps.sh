@@ -3,7 +3,7 @@
 # from Debian's packages. Quick when everything is already there.
 set -euo pipefail
 
-# --native-only: what the native build needs, without the Windows
+# --native-only: what the native build needs, without clang, the Windows
 # toolchain and wine.
 native=(
     cmake g++ make
@@ -13,6 +13,11 @@ native=(
     libjpeg62-turbo-dev
     pcscd pcsc-tools opensc libpcsclite-dev pkg-config dpkg-dev
 )
+# The clang and fuzz presets: clang, its sanitizer runtimes and libFuzzer
+# (in libclang-rt-dev), llvm-symbolizer for readable reports.
+clang=(
+    clang libclang-rt-dev llvm
+)
 windows=(
     g++-mingw-w64-i686 mingw-w64-tools libgcrypt-mingw-w64-dev
     wine wine32:i386
@@ -21,7 +26,7 @@ windows=(
 )
 packages=("${native[@]}")
 if [ "${1:-}" != "--native-only" ]; then
-    packages+=("${windows[@]}")
+    packages+=("${clang[@]}" "${windows[@]}")
 fi
 
 as_root() {

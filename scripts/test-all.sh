@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native build (sanitizers on) and the
-# 32-bit Windows build under wine. Installs what is missing first.
+# Builds and runs every test: the native build (sanitizers on), the threaded
+# tests under ThreadSanitizer, the tree with clang and its fuzz targets
+# (corpus replay and a short bounded fuzz of each), the release build and
+# its package, and the 32-bit Windows build under wine. Installs what is
+# missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +15,19 @@ echo "== native build and tests"
 cmake --preset linux
 cmake --build --preset linux -j "$jobs"
 ctest --preset linux -j "$jobs"
+
+echo "== threaded tests under ThreadSanitizer"
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan
+
+# The whole tree with clang (warnings as errors) in the fuzz build: every
+# test, then each fuzz target replays its corpus and fuzzes for a while.
+fuzz_seconds=${QX_FUZZ_SECONDS:-20}
+echo "== clang build: every test, fuzz targets with ${fuzz_seconds} s of fuzzing each"
+cmake --preset fuzz -DQX_FUZZ_SECONDS="$fuzz_seconds"
+cmake --build --preset fuzz -j "$jobs"
+ctest --test-dir build/fuzz --output-on-failure -j "$jobs"
 
 echo "== release build, its Debian package and a program built against it"
 cmake --preset release

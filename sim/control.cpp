@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "sim/card_dir.h"
 #include "sim/card_image.h"
 #include "sim/cards.h"
 #include "sim/idcard.h"
@@ -240,7 +241,7 @@ std::string idCardLine(ReaderSim& reader, const std::string& line, const std::ve
 
 }  // namespace
 
-std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
+std::string control(ReaderSim& reader, const std::string& line, bool& ok, const ControlOptions& options) {
     std::istringstream in(line);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
@@ -302,8 +303,10 @@ std::string control(ReaderSim& reader, const std::string& line, bool& ok) {
     if (verb == "load-card") {
         const std::string path = restOf(line, verb);
         if (path.empty()) return fail(ok, "load-card wants a path");
-        std::string error;
-        if (!reader.loadImageFile(path, error)) return fail(ok, error);
+        if (options.cardDir.empty()) return fail(ok, "load-card is off: no card directory was given");
+        std::string file, error;
+        if (!card::cardFileIn(options.cardDir, path, file, error)) return fail(ok, error);
+        if (!reader.loadImageFile(file, error)) return fail(ok, error);
         return "ok";
     }
     if (verb == "firmware" || verb == "keypad" || verb == "serial") {

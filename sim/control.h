@@ -20,7 +20,11 @@
 // Cards ("card" is the user slot, "psam" SAM slot 1):
 //   load-card PATH          puts the card and/or PSAM of an image file into
 //                           their slots (sim/card_image.h); the reply names
-//                           the line and the reason when the image is bad
+//                           the line and the reason when the image is bad.
+//                           Only files in the card directory (PATH relative
+//                           to it, or absolute inside it; see sim/card_dir.h)
+//                           are read; without a card directory the line is
+//                           refused
 //   load-sample             the built-in sample card and PSAM, fresh
 //   remove-card / insert-card   takes the card out / puts it back (it keeps
 //   remove-psam / insert-psam     its state meanwhile)
@@ -135,6 +139,11 @@
 
 namespace sim {
 
-std::string control(ReaderSim& reader, const std::string& line, bool& ok);
+struct ControlOptions {
+    // Where load-card may read images from; empty: nowhere.
+    std::string cardDir;
+};
+
+std::string control(ReaderSim& reader, const std::string& line, bool& ok, const ControlOptions& options = {});
 
 }  // namespace sim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/clock.h"
 #include "sim/card_image.h"
@@ -124,6 +125,8 @@ bool ReaderSim::getFeature(std::uint8_t* report) {
 }
 
 void ReaderSim::answerBusy(int fetches) { state_->busyArmed = std::max(0, fetches); }
+
+void ReaderSim::answerApdusWith(ApduAnswerer answerer) { state_->hostileCard = std::move(answerer); }
 
 void ReaderSim::scriptReply(std::uint8_t status, std::vector<std::uint8_t> data, ReplyForm form) {
     State::Scripted s;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,13 @@ public:
     // line and the reason when the image is not good, the slots unchanged.
     bool loadImageFile(const std::string& path, std::string& error);
     bool loadImageText(const std::string& text, std::string& error);
+    // A hostile card in every slot: each APDU that reaches a powered card
+    // (PPS requests aside) is answered by `answerer` with any bytes at all,
+    // and the card never sees it. nullptr gives the slots their cards back.
+    // For fuzzing what the host makes of card answers.
+    using ApduAnswerer =
+        std::function<std::vector<std::uint8_t>(std::uint8_t slotCode, const std::vector<std::uint8_t>& apdu)>;
+    void answerApdusWith(ApduAnswerer answerer);
     // Takes the card out of the slot; it waits beside the reader, keeping
     // its state (PIN tries and so on), until insertCard puts it back.
     void removeCard(std::uint8_t slot = kUserSlot);

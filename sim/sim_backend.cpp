@@ -1,7 +1,7 @@
 #include "sim/sim_backend.h"
 
 #include <map>
-#include <stdexcept>
+#include <mutex>
 
 namespace sim {
 namespace {
@@ -20,6 +20,9 @@ struct SimHidBackend::Impl {
     std::map<platform::HidHandle, std::size_t> open;  // handle -> device index
     bool openFails = false;
     bool closeFails = false;
+    // One call at a time, as a driver serialises requests to its devices:
+    // threaded tests then find races in the libraries, not in the simulator.
+    mutable std::mutex lock;
 
     Device* deviceOf(platform::HidHandle h) {
         auto it = open.find(h);
@@ -31,6 +34,7 @@ SimHidBackend::SimHidBackend() : impl_(std::make_unique<Impl>()) {}
 SimHidBackend::~SimHidBackend() = default;
 
 ReaderSim& SimHidBackend::addReader(std::uint16_t vendor, std::uint16_t product) {
+    std::lock_guard<std::mutex> hold(impl_->lock);
     Impl::Device d;
     d.id.vendor = vendor;
     d.id.product = product;
@@ -42,25 +46,42 @@ ReaderSim& SimHidBackend::addReader(std::uint16_t vendor, std::uint16_t product)
 }
 
 void SimHidBackend::addOtherDevice(std::uint16_t vendor, std::uint16_t product) {
+    std::lock_guard<std::mutex> hold(impl_->lock);
     Impl::Device d;
     d.id.vendor = vendor;
     d.id.product = product;
     impl_->devices.push_back(std::move(d));
 }
 
-ReaderSim& SimHidBackend::reader(std::size_t index) { return *impl_->readers.at(index); }
+ReaderSim& SimHidBackend::reader(std::size_t index) {
+    std::lock_guard<std::mutex> hold(impl_->lock);
+    return *impl_->readers.at(index);
+}
 
-void SimHidBackend::setOpenFails(bool fails) { impl_->openFails = fails; }
-std::size_t SimHidBackend::openHandles() const { return impl_->open.size(); }
-void SimHidBackend::setCloseFails(bool fails) { impl_->closeFails = fails; }
+void SimHidBackend::setOpenFails(bool fails) {
+    std::lock_guard<std::mutex> hold(impl_->lock);
+    impl_->openFails = fails;
+}
+
+std::size_t SimHidBackend::openHandles() const {
+    std::lock_guard<std::mutex> hold(impl_->lock);
+    return impl_->open.size();
+}
+
+void SimHidBackend::setCloseFails(bool fails) {
+    std::lock_guard<std::mutex> hold(impl_->lock);
+    impl_->closeFails = fails;
+}
 
 std::vector<std::string> SimHidBackend::enumerate() {
+    std::lock_guard<std::mutex> hold(impl_->lock);
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < impl_->devices.size(); ++i) paths.push_back(kPathPrefix + std::to_string(i));
     return paths;
 }
 
 platform::HidHandle SimHidBackend::open(const std::string& path) {
+    std::lock_guard<std::mutex> hold(impl_->lock);
     if (impl_->openFails) return platform::kNoHidHandle;
     const std::string prefix = kPathPrefix;
     if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return platform::kNoHidHandle;
@@ -84,6 +105,7 @@ platform::HidHandle SimHidBackend::open(const std::string& path) {
 }
 
 bool SimHidBackend::identity(platform::HidHandle h, platform::HidIdentity& out) {
+    std::lock_guard<std::mutex> hold(impl_->lock);
     Impl::Device* d = impl_->deviceOf(h);
     if (!d) return false;
     out = d->id;
@@ -91,17 +113,20 @@ bool SimHidBackend::identity(platform::HidHandle h, platform::HidIdentity& out) 
 }
 
 bool SimHidBackend::close(platform::HidHandle h) {
+    std::lock_guard<std::mutex> hold(impl_->lock);
     if (impl_->closeFails) return false;
     return impl_->open.erase(h) == 1;
 }
 
 bool SimHidBackend::setFeature(platform::HidHandle h, const std::uint8_t* report) {
+    std::lock_guard<std::mutex> hold(impl_->lock);
     Impl::Device* d = impl_->deviceOf(h);
     if (!d) return false;
     return d->reader ? d->reader->setFeature(report) : true;
 }
 
 bool SimHidBackend::getFeature(platform::HidHandle h, std::uint8_t* report) {
+    std::lock_guard<std::mutex> hold(impl_->lock);
     Impl::Device* d = impl_->deviceOf(h);
     if (!d) return false;
     if (d->reader) return d->reader->getFeature(report);

@@ -12,6 +12,8 @@
 
 namespace sim {
 
+// Every call is taken one at a time, as a driver serialises requests; what
+// several threads send is not grouped into exchanges (that is the host's job).
 class SimHidBackend : public platform::HidBackend {
 public:
     SimHidBackend();

@@ -96,7 +96,9 @@ Reply contactApdu(State& s, const Frame& f) {
     // Right after reset, a request starting with FF is a PPS request.
     const bool isPps = slot->ppsWindow && !apdu.empty() && apdu[0] == 0xFF;
     slot->ppsWindow = false;
-    Reply r = isPps ? pps(s, *slot, apdu) : Reply{kStatusOk, slot->card->transmit(apdu)};
+    Reply r = isPps             ? pps(s, *slot, apdu)
+              : s.hostileCard ? Reply{kStatusOk, s.hostileCard(s.lastApduSlot, apdu)}
+                              : Reply{kStatusOk, slot->card->transmit(apdu)};
     if (!isPps) r.workUs = r.readyUs = cardCharsUs(s, *slot, apdu.size() + r.data.size());
     s.lastResponse = r.data;
     return r;

@@ -39,6 +39,7 @@ struct ReaderSim::State {
         std::uint8_t cpuParams[2] = {0, 0};  // ICC_SetCpupara, passed through
     };
     std::map<std::uint8_t, Slot> slots;  // by reader slot code, bit 7 clear
+    ReaderSim::ApduAnswerer hostileCard;  // answers APDUs in place of the cards when set
     std::uint8_t lastApduSlot = 0;
     std::vector<std::uint8_t> lastApdu, lastResponse;
     std::size_t apdus = 0;

@@ -1,6 +1,6 @@
 // HID backends that stand between the library and the simulated reader:
-// one that takes one call at a time, one that rewrites the cards' answers,
-// and one that makes every card answer as long as the reader lets it be.
+// one that rewrites the cards' answers, and one that makes every card
+// answer as long as the reader lets it be.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,42 +16,6 @@
 #include "sim/reader_sim.h"
 
 namespace cardtest {
-
-// Passes every call on, one at a time, as a driver serves its callers: the
-// in-process simulator is not made for callers on several threads.
-class SerialisedBackend : public platform::HidBackend {
-public:
-    explicit SerialisedBackend(platform::HidBackend& inner) : inner_(inner) {}
-
-    std::vector<std::string> enumerate() override {
-        std::lock_guard<std::mutex> one(lock_);
-        return inner_.enumerate();
-    }
-    platform::HidHandle open(const std::string& path) override {
-        std::lock_guard<std::mutex> one(lock_);
-        return inner_.open(path);
-    }
-    bool identity(platform::HidHandle h, platform::HidIdentity& out) override {
-        std::lock_guard<std::mutex> one(lock_);
-        return inner_.identity(h, out);
-    }
-    bool close(platform::HidHandle h) override {
-        std::lock_guard<std::mutex> one(lock_);
-        return inner_.close(h);
-    }
-    bool setFeature(platform::HidHandle h, const std::uint8_t* report) override {
-        std::lock_guard<std::mutex> one(lock_);
-        return inner_.setFeature(h, report);
-    }
-    bool getFeature(platform::HidHandle h, std::uint8_t* report) override {
-        std::lock_guard<std::mutex> one(lock_);
-        return inner_.getFeature(h, report);
-    }
-
-private:
-    platform::HidBackend& inner_;
-    std::mutex lock_;
-};
 
 // Every answer of the card or the PSAM to an APDU passes through `rewrite`
 // (the APDU and the card's answer, status words included) before the

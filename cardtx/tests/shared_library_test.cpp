@@ -43,6 +43,9 @@ TEST(SharedLibraries, TheTransactionLibraryExportsTheNationalInterface) {
     EXPECT_STREQ(out, "DAZ1KESTRIN-SIM|1.0|KT000001|");
 }
 
+// Released at the end, the libraries are unloaded (in the clang build;
+// gcc's unique symbols keep them): LeakSanitizer then reports anything they
+// left on the heap, as the reader lock once was.
 TEST(SharedLibraries, RunAnswersThroughTheLibrary) {
     platform::LoadedLibrary trelda(beside("Trelda"));
     ASSERT_TRUE(trelda);

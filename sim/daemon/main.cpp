@@ -6,7 +6,8 @@
 //
 //   qx-simd [--port N] [--port-file PATH] [--devices N]
 //           [--identity VID:PID]... [--other VID:PID]...
-//           [--card PATH] [--timing REPORT_US:CHAR_US] [--control LINE]...
+//           [--card PATH] [--card-dir DIR] [--timing REPORT_US:CHAR_US]
+//           [--control LINE]...
 //
 // --devices N         N readers (default 1); 0 is a machine without reader
 // --identity VID:PID  identity of the next reader, in order (hex); readers
@@ -18,6 +19,9 @@
 // --card PATH         card image (sim/card_image.h) for every reader, in
 //                     place of the built-in sample where it says so; a bad
 //                     image stops the daemon with its line and reason
+// --card-dir DIR      the directory whose images the load-card control line
+//                     may load; without it load-card is refused (a client
+//                     must not get the daemon to read any file its user can)
 // --timing R:C        microseconds per report and per card character, on
 //                     the real clock: replies the card is still working on
 //                     answer busy until it is done
@@ -37,14 +41,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/clock.h"
 #include "sim/card_image.h"
 #include "sim/control.h"
+#include "sim/daemon/service.h"
 #include "sim/reader_sim.h"
 #include "sim/wire.h"
 
@@ -63,11 +68,7 @@ constexpr std::size_t kMaxClients = 16;
 // How often a blocked wait looks at the stop flag.
 constexpr int kTickMs = 200;
 
-struct Device {
-    std::uint16_t vendor = 0x072F;
-    std::uint16_t product = 0x90D5;
-    std::unique_ptr<sim::ReaderSim> reader;  // null: not a reader
-};
+using sim::daemon::Device;
 
 bool parseIdentity(const char* text, Device& d) {
     unsigned vid = 0, pid = 0;
@@ -123,66 +124,17 @@ bool writeAll(int fd, const std::uint8_t* p, std::size_t n) {
     return true;
 }
 
-bool answer(int fd, bool ok, const std::vector<std::uint8_t>& payload) {
-    std::vector<std::uint8_t> out(sim::wire::kAnswerHeader);
-    const std::size_t n = std::min<std::size_t>(payload.size(), sim::wire::kMaxPayload);
-    out[0] = ok ? 1 : 0;
-    out[1] = static_cast<std::uint8_t>(n & 0xFF);
-    out[2] = static_cast<std::uint8_t>(n >> 8);
-    out.insert(out.end(), payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(n));
-    return writeAll(fd, out.data(), out.size());
-}
-
 // One request of a client that has something to say, and its answer; false
 // when the client is gone or is not one of ours.
-bool serveOne(int fd, std::vector<Device>& devices) {
+bool serveOne(int fd, sim::daemon::Service& service) {
     std::uint8_t head[sim::wire::kRequestHeader];
     if (!readAll(fd, head, sizeof head)) return false;
-    const char op = static_cast<char>(head[0]);
-    const std::size_t index = head[1];
-    const std::size_t length = head[2] | (head[3] << 8);
-    if (length > sim::wire::kMaxPayload) return false;  // not a client of ours
+    std::size_t length = 0;
+    if (!sim::daemon::Service::payloadLength(head, length)) return false;  // not a client of ours
     std::vector<std::uint8_t> payload(length);
     if (length > 0 && !readAll(fd, payload.data(), length)) return false;
-
-    Device* dev = index < devices.size() ? &devices[index] : nullptr;
-    bool ok = false;
-    std::vector<std::uint8_t> reply;
-    switch (op) {
-    case sim::wire::kList: {
-        ok = true;
-        const std::size_t count = std::min<std::size_t>(devices.size(), 255);
-        reply.push_back(static_cast<std::uint8_t>(count));
-        for (std::size_t i = 0; i < count; ++i) {
-            reply.push_back(static_cast<std::uint8_t>(devices[i].vendor & 0xFF));
-            reply.push_back(static_cast<std::uint8_t>(devices[i].vendor >> 8));
-            reply.push_back(static_cast<std::uint8_t>(devices[i].product & 0xFF));
-            reply.push_back(static_cast<std::uint8_t>(devices[i].product >> 8));
-        }
-        break;
-    }
-    case sim::wire::kSetFeature:
-        if (dev && payload.size() == std::tuple_size<sim::Report>::value)
-            ok = dev->reader ? dev->reader->setFeature(payload.data()) : true;
-        break;
-    case sim::wire::kGetFeature:
-        if (dev) {
-            sim::Report r{};
-            ok = dev->reader ? dev->reader->getFeature(r.data()) : true;
-            if (ok) reply.assign(r.begin(), r.end());
-        }
-        break;
-    case sim::wire::kControl:
-        if (dev && dev->reader) {
-            const std::string text =
-                sim::control(*dev->reader, std::string(payload.begin(), payload.end()), ok);
-            reply.assign(text.begin(), text.end());
-        }
-        break;
-    default:
-        break;  // unknown op: answered "not ok", the connection stays
-    }
-    return answer(fd, ok, reply);
+    const std::vector<std::uint8_t> out = service.answer(head, payload);
+    return writeAll(fd, out.data(), out.size());
 }
 
 bool writePortFile(const std::string& path, unsigned port) {
@@ -208,7 +160,8 @@ bool parseTiming(const char* text, sim::Timing& t) {
 int usage() {
     std::fprintf(stderr,
                  "usage: qx-simd [--port N] [--port-file PATH] [--devices N] [--identity VID:PID]... "
-                 "[--other VID:PID]... [--card PATH] [--timing REPORT_US:CHAR_US] [--control LINE]...\n");
+                 "[--other VID:PID]... [--card PATH] [--card-dir DIR] [--timing REPORT_US:CHAR_US] "
+                 "[--control LINE]...\n");
     return 2;
 }
 
@@ -224,6 +177,7 @@ int main(int argc, char** argv) {
     sim::Timing timing;
     bool timed = false;
     std::vector<std::string> controls;
+    sim::ControlOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return usage();
@@ -248,6 +202,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             haveImages = true;
+        } else if (arg == "--card-dir") {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(value, ec)) {
+                std::fprintf(stderr, "qx-simd: --card-dir %s: not a directory\n", value);
+                return 2;
+            }
+            options.cardDir = value;
         } else if (arg == "--control") {
             controls.push_back(value);
         } else if (arg == "--timing") {
@@ -270,7 +231,7 @@ int main(int argc, char** argv) {
         }
         for (const std::string& line : controls) {
             bool ok = false;
-            const std::string reply = sim::control(*d.reader, line, ok);
+            const std::string reply = sim::control(*d.reader, line, ok, options);
             if (!ok) {
                 std::fprintf(stderr, "qx-simd: --control %s: %s\n", line.c_str(), reply.c_str());
                 return 2;
@@ -279,6 +240,7 @@ int main(int argc, char** argv) {
         devices.push_back(std::move(d));
     }
     for (auto& d : others) devices.push_back(std::move(d));
+    sim::daemon::Service service(std::move(devices), options);
 
     struct sigaction sa {};
     sa.sa_handler = onSignal;
@@ -309,7 +271,7 @@ int main(int argc, char** argv) {
         std::perror("qx-simd: port file");
         return 1;
     }
-    std::fprintf(stderr, "qx-simd: %zu device(s) on 127.0.0.1:%u\n", devices.size(), chosen);
+    std::fprintf(stderr, "qx-simd: %zu device(s) on 127.0.0.1:%u\n", service.devices().size(), chosen);
 
     struct Client {
         int fd;
@@ -328,7 +290,7 @@ int main(int argc, char** argv) {
             bool keep = true;
             const auto now = std::chrono::steady_clock::now();
             if (pfds[i + 1].revents != 0) {
-                keep = serveOne(c.fd, devices);
+                keep = serveOne(c.fd, service);
                 c.last = now;
             } else {
                 keep = now - c.last < std::chrono::milliseconds(kIdleMs);

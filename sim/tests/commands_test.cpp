@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "sim/cards.h"
 #include "sim/commands.h"
 #include "sim/picc_cards.h"
 #include "sim/tests/host.h"
@@ -294,6 +295,34 @@ TEST(Commands, ApduCarriersAnswerInTheirForm) {
     EXPECT_EQ(r[7] & 0xFE, 0x02);
     EXPECT_EQ(r[16], 0x90);
     EXPECT_EQ(r[17], 0x00);
+}
+
+TEST(Commands, AHostileCardAnswersInPlaceOfTheCards) {
+    sim::ReaderSim sim;
+    powerOn(sim, 0x0C);
+    powerOn(sim, 0x0D);
+    std::vector<std::pair<std::uint8_t, Bytes>> seen;
+    sim.answerApdusWith([&](std::uint8_t slot, const Bytes& apdu) {
+        seen.emplace_back(slot, apdu);
+        Bytes answer = seq(300, 1);  // longer than any card may answer
+        answer.push_back(0x90);
+        answer.push_back(0x00);
+        return answer;
+    });
+    const Bytes select = {0x00, 0xA4, 0x04, 0x00, 0x02, 0x3F, 0x00};
+    HostReply reply = transmit(sim, 0x0C, select);
+    EXPECT_EQ(reply.status, 0x00);
+    ASSERT_EQ(reply.data.size(), 302u);
+    EXPECT_EQ(reply.data[299], 44) << "300 mod 256";
+    transmit(sim, 0x0D, {0x00, 0xB0, 0x00, 0x00, 0x0F});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::pair<std::uint8_t, Bytes>{0x0C, select}));
+    EXPECT_EQ(seen[1].first, 0x0D);
+    EXPECT_EQ(sim.card(0x0C)->currentDf(), "MF") << "the card itself saw nothing";
+
+    sim.answerApdusWith(nullptr);
+    reply = transmit(sim, 0x0C, {0x00, 0x84, 0x00, 0x00, 0x08});
+    EXPECT_EQ(reply.data.size(), 10u) << "the card answers again";
 }
 
 }  // namespace

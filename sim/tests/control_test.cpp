@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "sim/control.h"
@@ -10,6 +11,8 @@
 using namespace simtest;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string run(sim::ReaderSim& sim, const std::string& line, bool expectOk = true) {
     bool ok = !expectOk;
@@ -153,23 +156,77 @@ TEST(Control, CardLinesChangeAndShowTheSlots) {
     EXPECT_EQ(powerOn(sim, 0x0C).data.size(), 13u);
 }
 
-TEST(Control, LoadCardReadsAFileOrSaysWhereItIsWrong) {
+// A card directory with one image, and a file beside it that no client may
+// read through the simulator.
+class LoadCard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // One directory per test: CTest runs tests side by side.
+        root = fs::path(testing::TempDir()) /
+               ("qx-control-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root);
+        fs::create_directories(root / "cards" / "sub");
+        write(root / "cards" / "psam.card", "[psam]\natr 3B 00\n");
+        write(root / "cards" / "sub" / "bad.card", "[psam]\natr 3B 00\nef 0015 binary\ndata 12 3\n");
+        write(root / "secret.txt", "top-secret-first-line\n");
+        options.cardDir = (root / "cards").string();
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+    std::string run(sim::ReaderSim& sim, const std::string& line, bool expectOk = true) {
+        bool ok = !expectOk;
+        std::string reply = sim::control(sim, line, ok, options);
+        EXPECT_EQ(ok, expectOk) << line << " -> " << reply;
+        return reply;
+    }
+
+    fs::path root;
+    sim::ControlOptions options;
+};
+
+TEST_F(LoadCard, ReadsAnImageInTheCardDirectoryOrSaysWhereItIsWrong) {
     sim::ReaderSim sim;
-    const std::string path = testing::TempDir() + "qx-control-test.card";
-    {
-        std::ofstream out(path);
-        out << "[psam]\natr 3B 00\n";
-    }
-    EXPECT_EQ(run(sim, "load-card   " + path + "  "), "ok");
+    EXPECT_EQ(run(sim, "load-card   psam.card  "), "ok");
     EXPECT_EQ(powerOn(sim, 0x0D).data, (Bytes{0x3B, 0x00}));
-    {
-        std::ofstream out(path);
-        out << "[psam]\natr 3B 00\nef 0015 binary\ndata 12 3\n";
-    }
-    EXPECT_EQ(run(sim, "load-card " + path, false), "line 4: '3' is neither text in quotes nor hex");
-    std::remove(path.c_str());
-    EXPECT_NE(run(sim, "load-card " + path, false).find("cannot read"), std::string::npos);
+    EXPECT_EQ(run(sim, "load-card " + (root / "cards" / "psam.card").string()), "ok") << "absolute, inside";
+    EXPECT_EQ(run(sim, "load-card sub/../psam.card"), "ok");
+    EXPECT_EQ(run(sim, "load-card sub/bad.card", false), "line 4: '3' is neither text in quotes nor hex");
     run(sim, "load-card", false);
+}
+
+TEST_F(LoadCard, RefusesEveryFileOutsideTheCardDirectoryAndEchoesNothingOfIt) {
+    struct Row {
+        const char* label;
+        std::string name;
+    };
+    std::vector<Row> refused = {
+        {"parent directory", "../secret.txt"},
+        {"absolute path outside", (root / "secret.txt").string()},
+        {"a directory", "sub"},
+        {"the directory itself", "."},
+        {"no such file", "missing.card"},
+        {"a system file", "/etc/passwd"},
+    };
+#ifndef _WIN32
+    fs::create_symlink(root / "secret.txt", root / "cards" / "link.card");
+    fs::create_symlink(root, root / "cards" / "up");
+    refused.push_back({"symbolic link to a file outside", "link.card"});
+    refused.push_back({"through a link to a directory outside", "up/secret.txt"});
+#endif
+    sim::ReaderSim sim;
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.label);
+        const std::string reply = run(sim, "load-card " + row.name, false);
+        EXPECT_EQ(reply, "no card image '" + row.name + "' in the card directory");
+    }
+    EXPECT_EQ(run(sim, "slot? psam"), "present 11") << "the sample PSAM stays";
+
+    // Without a card directory nothing is read at all.
+    options.cardDir.clear();
+    EXPECT_EQ(run(sim, "load-card psam.card", false), "load-card is off: no card directory was given");
+    options.cardDir = (root / "missing").string();
+    EXPECT_EQ(run(sim, "load-card psam.card", false), "the card directory cannot be read");
 }
 
 TEST(Control, DeviceLines) {

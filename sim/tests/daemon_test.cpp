@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -308,6 +309,46 @@ TEST_F(DaemonWithCard, ReadersHoldTheImagesCardAndAnswerBusyWhileItWorks) {
     close(fd);
 }
 
+// Clients may load images from the card directory named at start, and from
+// nowhere else.
+class DaemonWithCardDir : public Daemon {
+protected:
+    void SetUp() override {
+        root_ = testing::TempDir() + "qx-simd-" + testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ + "/cards");
+        std::ofstream(root_ + "/cards/psam.card") << "[psam]\natr 3B 00\n";
+        std::ofstream(root_ + "/secret.txt") << "[card] top-secret-first-line\n";
+        std::filesystem::create_symlink(root_ + "/secret.txt", root_ + "/cards/link.card");
+        Daemon::SetUp();
+    }
+    void TearDown() override {
+        Daemon::TearDown();
+        std::filesystem::remove_all(root_);
+    }
+    std::vector<std::string> extraArgs() override { return {"--card-dir", root_ + "/cards"}; }
+    std::string root_;
+};
+
+TEST_F(DaemonWithCardDir, LoadsImagesFromItsCardDirectoryOnly) {
+    const int fd = connectToDaemon();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(control(fd, 0, "load-card psam.card"), "ok");
+    for (const std::string& name : std::vector<std::string>{"../secret.txt", "link.card", root_ + "/secret.txt", "/etc/passwd"}) {
+        const std::string reply = control(fd, 0, "load-card " + name, false);
+        EXPECT_EQ(reply, "no card image '" + name + "' in the card directory");
+        EXPECT_EQ(reply.find("top-secret"), std::string::npos);
+    }
+    close(fd);
+}
+
+TEST_F(Daemon, RefusesLoadCardWithoutACardDirectory) {
+    const int fd = connectToDaemon();
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(control(fd, 0, "load-card /etc/passwd", false), "load-card is off: no card directory was given");
+    close(fd);
+}
+
 // Control lines given at start script every reader, e.g. its PIN pad.
 class DaemonWithControl : public Daemon {
 protected:
@@ -360,7 +401,7 @@ TEST(DaemonOptions, ABadCardImageStopsTheDaemon) {
     }
     for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
              {"--card", image}, {"--card", image + ".missing"}, {"--timing", "1"}, {"--timing", "1:x"},
-             {"--control", "pinpad digits 12x"}}) {
+             {"--control", "pinpad digits 12x"}, {"--card-dir", image}, {"--card-dir", image + ".missing"}}) {
         SCOPED_TRACE(extra[0] + " " + extra[1]);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);

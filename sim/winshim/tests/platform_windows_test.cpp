@@ -78,7 +78,9 @@ TEST(Clock, SleepsAndCounts) {
     std::uint64_t before = c.nowMs();
     c.sleepMs(50);
     std::uint64_t after = c.nowMs();
-    EXPECT_GE(after - before, 40u);
+    // The tick count is updated in steps (about 16 ms; under wine by a
+    // thread that a loaded machine delays), so it may read one step late.
+    EXPECT_GE(after - before, 50u - 20u);
     EXPECT_LT(after - before, 2000u);
 
     platform::LocalTime t = c.localTime();
