@@ -20,6 +20,8 @@ clang=(
 )
 windows=(
     g++-mingw-w64-i686 mingw-w64-tools libgcrypt-mingw-w64-dev
+    # widl's IDL imports (oaidl.idl, ocidl.idl) for the COM controls
+    libwine-dev
     wine wine32:i386
     dpkg-dev
     xvfb fonts-wqy-zenhei imagemagick
