@@ -120,6 +120,11 @@
 extern "C" {
 #endif
 
+/* Bytes of the largest data buffer any code above needs (2007), and of msg;
+ * a caller that runs any code passes data of TRELDA_DATA_SIZE_MAX. */
+#define TRELDA_DATA_SIZE_MAX 1492
+#define TRELDA_MSG_SIZE 255
+
 TRELDA_API int TRELDA_CALL Run(const char* code, char* data, char* msg);
 
 /* ---- The national social-security-card interface ----------------------

@@ -30,7 +30,10 @@ else
 fi
 
 # Code page 936 needs the generated glibc locale (scripts/install-deps.sh).
-if locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+# QX_WINE_LANG picks another (a test that its texts survive a Western page).
+if [ -n "${QX_WINE_LANG:-}" ]; then
+    export LANG=$QX_WINE_LANG LC_ALL=$QX_WINE_LANG
+elif locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
     export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 else
     echo "wine-run.sh: locale zh_CN.UTF-8 missing; ANSI code page will not be 936" >&2
