@@ -3,6 +3,8 @@
 // keeps the library loaded, as a server lock does.
 #pragma once
 
+#include <windows.h>
+
 #include <unknwn.h>
 
 #include "controls/comkit/object.h"

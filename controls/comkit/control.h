@@ -5,6 +5,8 @@
 // members by overriding invoke().
 #pragma once
 
+#include <windows.h>
+
 #include <ocidl.h>
 #include <olectl.h>
 

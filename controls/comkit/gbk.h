@@ -3,6 +3,8 @@
 // turn the Chinese texts into question marks), so code page 936 is named.
 #pragma once
 
+#include <windows.h>
+
 #include <oleauto.h>
 
 #include <string>

@@ -4,6 +4,8 @@
 // (non-delegating) unknown is what the class factory hands an aggregator.
 #pragma once
 
+#include <windows.h>
+
 #include <unknwn.h>
 
 namespace comkit {

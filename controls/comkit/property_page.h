@@ -2,6 +2,8 @@
 // under its caption in a container's property frame.
 #pragma once
 
+#include <windows.h>
+
 #include <ocidl.h>
 
 #include "controls/comkit/object.h"

@@ -44,17 +44,32 @@ HRESULT removeKey(const std::wstring& key) {
 }
 
 HRESULT registerTypeLib() {
-    const std::wstring path = modulePath();
+    std::wstring path = modulePath();
     ITypeLib* lib = nullptr;
     HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
     if (FAILED(hr)) return hr;
     std::wstring dir = directoryOf(path);
-    hr = RegisterTypeLib(lib, path.c_str(), dir.empty() ? nullptr : &dir[0]);
+    hr = RegisterTypeLib(lib, &path[0], dir.empty() ? nullptr : &dir[0]);
     lib->Release();
     return hr;
 }
 
-HRESULT unregisterTypeLib(REFGUID typeLib) { return UnRegisterTypeLib(typeLib, 1, 0, 0, SYS_WIN32); }
+HRESULT unregisterTypeLib(REFGUID typeLib) {
+    HRESULT hr = UnRegisterTypeLib(typeLib, 1, 0, 0, SYS_WIN32);
+    if (SUCCEEDED(hr)) return hr;
+    // Registered under the library's own LCID (0x0409), which not every
+    // system finds from LCID 0.
+    ITypeLib* lib = nullptr;
+    if (FAILED(LoadTypeLibEx(modulePath().c_str(), REGKIND_NONE, &lib))) return hr;
+    TLIBATTR* attr = nullptr;
+    if (SUCCEEDED(lib->GetLibAttr(&attr))) {
+        if (IsEqualGUID(attr->guid, typeLib))
+            hr = UnRegisterTypeLib(typeLib, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid, attr->syskind);
+        lib->ReleaseTLibAttr(attr);
+    }
+    lib->Release();
+    return hr;
+}
 
 HRESULT registerControl(const ControlClass& c) {
     const std::wstring key = L"CLSID\\" + guidText(c.clsid);

@@ -16,7 +16,10 @@ public:
 
     HRESULT run() {
         std::wstring root;
-        if (!word(root) || (root != L"HKCR" && root != L"HKEY_CLASSES_ROOT") || !expect(L'{')) return E_FAIL;
+        if (!word(root) || (root != L"HKCR" && root != L"HKEY_CLASSES_ROOT")) return E_FAIL;
+        skipBlanks();
+        if (!brace(L'{')) return E_FAIL;
+        ++at_;
         HRESULT hr = keys(L"");
         if (FAILED(hr)) return hr;
         skipBlanks();
@@ -29,7 +32,7 @@ private:
         for (;;) {
             skipBlanks();
             if (at_ >= text_.size()) return E_FAIL;
-            if (text_[at_] == L'}') {
+            if (brace(L'}')) {
                 ++at_;
                 return S_OK;
             }
@@ -67,7 +70,7 @@ private:
                 if (FAILED(hr)) return hr;
             }
             skipBlanks();
-            if (at_ < text_.size() && text_[at_] == L'{') {
+            if (brace(L'{')) {
                 ++at_;
                 HRESULT hr = keys(key);
                 if (FAILED(hr)) return hr;
@@ -87,6 +90,11 @@ private:
         while (at_ < text_.size() && iswspace(text_[at_])) ++at_;
     }
 
+    // A brace stands alone; "{D9532F10-...}" is a key name.
+    bool brace(wchar_t c) const {
+        return at_ < text_.size() && text_[at_] == c && (at_ + 1 == text_.size() || iswspace(text_[at_ + 1]));
+    }
+
     bool expect(wchar_t c) {
         skipBlanks();
         if (at_ >= text_.size() || text_[at_] != c) return false;
@@ -94,13 +102,12 @@ private:
         return true;
     }
 
-    // A key name, keyword or type: anything up to a blank, brace, '=' or quote.
+    // A key name, keyword or type: anything up to a blank, '=' or quote.
     bool word(std::wstring& out) {
         skipBlanks();
         std::size_t start = at_;
-        while (at_ < text_.size() && !iswspace(text_[at_]) && text_[at_] != L'{' && text_[at_] != L'}' &&
-               text_[at_] != L'=' && text_[at_] != L'\'')
-            ++at_;
+        if (brace(L'{') || brace(L'}')) return false;
+        while (at_ < text_.size() && !iswspace(text_[at_]) && text_[at_] != L'=' && text_[at_] != L'\'') ++at_;
         out = text_.substr(start, at_ - start);
         return !out.empty();
     }

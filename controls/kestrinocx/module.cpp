@@ -58,16 +58,20 @@ const CATID kCategories[] = {
 };
 
 HRESULT categories(bool add) {
+    // regsvr32 may call us without COM.
+    const HRESULT com = CoInitialize(nullptr);
     ICatRegister* registrar = nullptr;
     HRESULT hr = CoCreateInstance(CLSID_StdComponentCategoriesMgr, nullptr, CLSCTX_INPROC_SERVER, IID_ICatRegister,
                                   reinterpret_cast<void**>(&registrar));
-    if (FAILED(hr)) return hr;
-    const ULONG n = sizeof kCategories / sizeof kCategories[0];
-    CATID ids[n];
-    for (ULONG i = 0; i < n; ++i) ids[i] = kCategories[i];
-    hr = add ? registrar->RegisterClassImplCategories(CLSID_SSCARD, n, ids)
-             : registrar->UnRegisterClassImplCategories(CLSID_SSCARD, n, ids);
-    registrar->Release();
+    if (SUCCEEDED(hr)) {
+        const ULONG n = sizeof kCategories / sizeof kCategories[0];
+        CATID ids[n];
+        for (ULONG i = 0; i < n; ++i) ids[i] = kCategories[i];
+        hr = add ? registrar->RegisterClassImplCategories(CLSID_SSCARD, n, ids)
+                 : registrar->UnRegisterClassImplCategories(CLSID_SSCARD, n, ids);
+        registrar->Release();
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
     return hr;
 }
 

@@ -3,6 +3,8 @@
 // Kestrin function of the same name and keeps the output text in pOutInfo.
 #pragma once
 
+#include <windows.h>
+
 #include <objsafe.h>
 
 #include <initializer_list>
