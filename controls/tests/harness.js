@@ -1,5 +1,7 @@
 // Put before each control test script by script-test.sh: counts checks,
 // and finish() prints the summary line and quits with the failure count.
+// Scripts are ASCII only (other text as \uXXXX): cscript reads them in the
+// ANSI code page.
 var passed = 0, failed = 0;
 
 function say(text) { WScript.Echo(text); }

@@ -5,9 +5,9 @@ var ID = "410100D15600000510000246BD9AF845";
 var CARD = ID + "|XY4101002|";
 var PAY = "0.10|0.20|20151118185001|";
 var BASIC = "410100|410101199001011234|XY4101002|" + ID + "|\u5F20\u4E09|3B6C0000D15600000510000246BD9AF8|" +
-    "3.00|20151118|20251118|410100000001|KT000001|";               // 张三
-var WRONG_AUTH = "\u9274\u6743\u6570\u636E\u9519\u8BEF";           // 鉴权数据错误
-var BAD_TYPE = "\u5361\u7C7B\u578B\u9519\u8BEF";                   // 卡类型错误
+    "3.00|20151118|20251118|410100000001|KT000001|";               // the holder
+var WRONG_AUTH = "\u9274\u6743\u6570\u636E\u9519\u8BEF";           // wrong authentication data
+var BAD_TYPE = "\u5361\u7C7B\u578B\u9519\u8BEF";                   // wrong card type
 var E_INVALIDARG = 0x80070057;
 
 if (fso.FileExists("Kestrin.dll")) fso.DeleteFile("Kestrin.dll");

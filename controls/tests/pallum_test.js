@@ -1,8 +1,9 @@
 // Pallum as a page uses it, against the simulated reader and its sample
 // card (the daemon's pad gives the PIN 123456).
-var NAME = "\u7A0B\u8FDC\u821F";                           // 程远舟, the holder
-var BAD_PARAMETERS = "\u4F20\u5165\u53C2\u6570\u6709\u8BEF"; // 传入参数有误
-var CHINESE = "\u4E2D\u6587";                              // 中文
+var NAME = "\u7A0B\u8FDC\u821F";                           // the holder
+// The card refuses a wrong PIN: "wrong key, two attempts left".
+var WRONG_PIN = "\u5BC6\u94A5\u8BA4\u8BC1\u9519\u8BEF,\u5269\u4F59" + "2\u6B21";
+var CHINESE = "\u4E2D\u6587";                              // two Chinese characters
 
 function control() { return new ActiveXObject("Pallum.PallumCtrl.1"); }
 
@@ -57,8 +58,8 @@ test("a counter session on the sample card", function () {
     check("basic data", p.Runs("2005", ""), 0);
     check("the name in Chinese", p.GetRdata().indexOf("<C02>" + NAME + "</C02>") > 0, true);
 
-    check("refused PIN input", p.Runs("4001", "abc"), 1);
-    check("its message", p.GetErrMsg(), BAD_PARAMETERS);
+    check("wrong PIN", p.Runs("4001", "<DATA>111111</DATA>"), 1);
+    check("its message", p.GetErrMsg(), WRONG_PIN);
     check("its Data", p.GetRdata(), "<DATA>99</DATA>");
     check("success after failure", p.Runs("2003", ""), 0);
     check("clears the message", p.GetErrMsg(), "");

@@ -17,6 +17,10 @@ shift 2
 combined=qx-script-$$.js
 output=$(mktemp "${TMPDIR:-/tmp}/qx-script.XXXXXX")
 trap 'rm -f "$combined" "$output"' EXIT
+if LC_ALL=C grep -q '[^[:print:][:space:]]' "$harness" "$script"; then
+    echo "FAIL: a script holds non-ASCII bytes; write them as \\uXXXX" >&2
+    exit 1
+fi
 cat "$harness" "$script" >"$combined" || exit 1
 
 QX_WINEDEBUG="-all,fixme+wscript" "$QX_CONTROLS_WINE_RUN" cscript.exe //nologo "$combined" "$@" >"$output" 2>&1
