@@ -45,13 +45,13 @@ void showAbout(UINT dialog, HWND parent) {
     DialogBoxParamW(moduleInstance(), MAKEINTRESOURCEW(dialog), parent, aboutProc, 0);
 }
 
-Control::Control(IUnknown* outer, const ControlInfo& info) : Object(outer), info_(info) {
+Control::Control(IUnknown* outer, const ControlInfo& info)
+    : Object(outer), Dispatched<IDispatch>(info.dispatch), info_(info) {
     extent_.cx = kDefaultWidth;
     extent_.cy = kDefaultHeight;
 }
 
 Control::~Control() {
-    if (dispatchInfo_) dispatchInfo_->Release();
     if (site_) site_->Release();
     if (adviseHolder_) adviseHolder_->Release();
     if (viewSink_) viewSink_->Release();
@@ -71,44 +71,7 @@ void* Control::find(REFIID iid) {
     return nullptr;
 }
 
-HRESULT Control::typeInfo(REFGUID guid, ITypeInfo** info) {
-    ITypeLib* lib = nullptr;
-    HRESULT hr = LoadTypeLibEx(modulePath().c_str(), REGKIND_NONE, &lib);
-    if (FAILED(hr)) return hr;
-    hr = lib->GetTypeInfoOfGuid(guid, info);
-    lib->Release();
-    return hr;
-}
-
 // IDispatch
-
-HRESULT STDMETHODCALLTYPE Control::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 1;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Control::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
-    if (!dispatchInfo_) {
-        HRESULT hr = typeInfo(info_.dispatch, &dispatchInfo_);
-        if (FAILED(hr)) return hr;
-    }
-    dispatchInfo_->AddRef();
-    *info = dispatchInfo_;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE Control::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) {
-    ITypeInfo* info = nullptr;
-    HRESULT hr = GetTypeInfo(0, lcid, &info);
-    if (FAILED(hr)) return hr;
-    hr = DispGetIDsOfNames(info, names, count, ids);
-    info->Release();
-    return hr;
-}
 
 HRESULT STDMETHODCALLTYPE Control::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                           EXCEPINFO*, UINT* argError) {
@@ -343,7 +306,7 @@ HRESULT STDMETHODCALLTYPE Control::Save(IPropertyBag* bag, BOOL clearDirty, BOOL
 HRESULT STDMETHODCALLTYPE Control::GetClassInfo(ITypeInfo** info) {
     if (!info) return E_POINTER;
     *info = nullptr;
-    return typeInfo(info_.clsid, info);
+    return loadTypeInfo(info_.clsid, info);
 }
 
 HRESULT STDMETHODCALLTYPE Control::GetPages(CAUUID* pages) {

@@ -10,6 +10,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include "controls/comkit/dispatch.h"
 #include "controls/comkit/object.h"
 
 namespace comkit {
@@ -22,7 +23,7 @@ struct ControlInfo {
 };
 
 class Control : public Object,
-                public IDispatch,
+                public Dispatched<IDispatch>,
                 public IOleObject,
                 public IOleControl,
                 public IViewObject2,
@@ -33,10 +34,7 @@ class Control : public Object,
 public:
     COMKIT_DELEGATING_UNKNOWN
 
-    // IDispatch
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    // IDispatch: AboutBox here, the rest in invoke().
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                                      EXCEPINFO* exception, UINT* argError) override;
 
@@ -113,10 +111,7 @@ protected:
     void setModified() { modified_ = true; }
 
 private:
-    HRESULT typeInfo(REFGUID guid, ITypeInfo** info);
-
     const ControlInfo& info_;
-    ITypeInfo* dispatchInfo_ = nullptr;
     IOleClientSite* site_ = nullptr;
     IOleAdviseHolder* adviseHolder_ = nullptr;
     IAdviseSink* viewSink_ = nullptr;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "controls/comkit/gbk.h"
-#include "controls/comkit/module.h"
 
 namespace kestrinocx {
 namespace {
@@ -51,12 +50,12 @@ HRESULT refuse(const wchar_t* name, std::size_t capacity) {
 
 }  // namespace
 
-SSCard::SSCard(IUnknown* outer) : Object(outer), outInfo_(SysAllocString(L"")) {
+SSCard::SSCard(IUnknown* outer)
+    : Object(outer), Dispatched<ISSCARD>(IID_ISSCARD), outInfo_(SysAllocString(L"")) {
     if (!outInfo_) throw std::bad_alloc();
 }
 
 SSCard::~SSCard() {
-    if (info_) info_->Release();
     SysFreeString(outInfo_);
 }
 
@@ -110,38 +109,6 @@ HRESULT SSCard::call(Entry entry, std::initializer_list<LONG> integers, std::ini
 }
 
 // IDispatch
-
-HRESULT STDMETHODCALLTYPE SSCard::GetTypeInfoCount(UINT* count) {
-    if (!count) return E_POINTER;
-    *count = 1;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE SSCard::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    if (!info) return E_POINTER;
-    *info = nullptr;
-    if (index != 0) return DISP_E_BADINDEX;
-    if (!info_) {
-        ITypeLib* lib = nullptr;
-        HRESULT hr = LoadTypeLibEx(comkit::modulePath().c_str(), REGKIND_NONE, &lib);
-        if (FAILED(hr)) return hr;
-        hr = lib->GetTypeInfoOfGuid(IID_ISSCARD, &info_);
-        lib->Release();
-        if (FAILED(hr)) return hr;
-    }
-    info_->AddRef();
-    *info = info_;
-    return S_OK;
-}
-
-HRESULT STDMETHODCALLTYPE SSCard::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) {
-    ITypeInfo* info = nullptr;
-    HRESULT hr = GetTypeInfo(0, lcid, &info);
-    if (FAILED(hr)) return hr;
-    hr = DispGetIDsOfNames(info, names, count, ids);
-    info->Release();
-    return hr;
-}
 
 HRESULT STDMETHODCALLTYPE SSCard::Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* params,
                                          VARIANT* result, EXCEPINFO* exception, UINT* argError) {

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 
+#include "controls/comkit/dispatch.h"
 #include "controls/comkit/object.h"
 #include "controls/kestrinocx/kestrin_binding.h"
 #include "controls/kestrinocx/kestrinocx_i.h"
@@ -23,17 +24,17 @@ constexpr std::size_t kOutCapacity = 4096;
 // The options IObjectSafety supports for every interface of the object.
 constexpr DWORD kSafeOptions = INTERFACESAFE_FOR_UNTRUSTED_CALLER | INTERFACESAFE_FOR_UNTRUSTED_DATA;
 
-class SSCard : public comkit::Object, public ISSCARD, public IObjectSafety, public ISupportErrorInfo {
+class SSCard : public comkit::Object,
+               public comkit::Dispatched<ISSCARD>,
+               public IObjectSafety,
+               public ISupportErrorInfo {
 public:
     explicit SSCard(IUnknown* outer);
     ~SSCard() override;
 
     COMKIT_DELEGATING_UNKNOWN
 
-    // IDispatch, from the type library.
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    // IDispatch: through the type library onto the methods below.
     HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                                      EXCEPINFO* exception, UINT* argError) override;
 
@@ -90,7 +91,6 @@ private:
     HRESULT call(Entry entry, std::initializer_list<LONG> integers, std::initializer_list<Text> texts,
                  LONG* lResult);
 
-    ITypeInfo* info_ = nullptr;
     BSTR outInfo_ = nullptr;
     DWORD safety_ = 0;
 };
