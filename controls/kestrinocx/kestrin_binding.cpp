@@ -1,5 +1,7 @@
 #include "controls/kestrinocx/kestrin_binding.h"
 
+#include <string>
+
 namespace kestrinocx {
 namespace {
 
@@ -36,7 +38,13 @@ FARPROC entries[kEntries] = {};
 
 bool bind() {
     if (library) return true;
-    HMODULE loaded = LoadLibraryA(".\\Kestrin.dll");
+    // ".\Kestrin.dll" in the current directory, spelled out in full: wine
+    // would look in the program's directory first.
+    char directory[MAX_PATH] = {};
+    const DWORD n = GetCurrentDirectoryA(MAX_PATH, directory);
+    if (n == 0 || n >= MAX_PATH) return false;
+    const std::string path = std::string(directory) + (directory[n - 1] == '\\' ? "" : "\\") + "Kestrin.dll";
+    HMODULE loaded = LoadLibraryA(path.c_str());
     if (!loaded) return false;
     for (int i = 0; i < kEntries; ++i) entries[i] = GetProcAddress(loaded, kNames[i]);
     library = loaded;

@@ -1,7 +1,7 @@
-// The process's one binding to the outside Kestrin library: loaded by the
-// relative path ".\Kestrin.dll" (the current directory) on first need,
-// never unloaded, its 23 functions resolved by name. A failed load leaves
-// it unbound, and the next call tries again. Unguarded: calls come from the
+// The process's one binding to the outside Kestrin library: loaded from the
+// current directory (".\Kestrin.dll") on first need, never unloaded, its 23
+// functions resolved by name. A failed load leaves it unbound, and the next
+// call tries again; a function it lacks answers as if it were missing. Unguarded: calls come from the
 // apartment's thread, and a second load of the same file only adds a
 // reference to it.
 #pragma once

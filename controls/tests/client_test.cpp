@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/kestrinocx/kestrinocx_i.h"
+
 namespace {
 
 const CLSID kPallum = {0xA026E1FC, 0x2BB4, 0x48D5, {0xBA, 0x86, 0x2B, 0xFB, 0xBE, 0x09, 0x1A, 0x6D}};
@@ -347,6 +349,46 @@ TEST_F(Controls, LibrariesUnloadOnlyWhenNothingHoldsThem) {
         const CLSID other = {0x12345678, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
         EXPECT_EQ(getClass(other, IID_IClassFactory, reinterpret_cast<void**>(&factory)), CLASS_E_CLASSNOTAVAILABLE);
     }
+}
+
+// --- SSCARD without Kestrin --------------------------------------------------------
+
+// A BSTR for the length of one call.
+struct Text {
+    explicit Text(const wchar_t* text) : value(SysAllocString(text)) {}
+    ~Text() { SysFreeString(value); }
+    BSTR value;
+};
+
+TEST_F(Controls, SscardWithoutKestrinAnswersSFalseAndTouchesNothing) {
+    wchar_t here[MAX_PATH] = {};
+    ASSERT_TRUE(GetCurrentDirectoryW(MAX_PATH, here));
+    const std::wstring empty = std::wstring(here) + L"\\kestrin-absent";
+    CreateDirectoryW(empty.c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryW(empty.c_str()));
+    DeleteFileW(L"Kestrin.dll");
+
+    ISSCARD* card = nullptr;
+    ASSERT_EQ(CoCreateInstance(kSscard, nullptr, CLSCTX_INPROC_SERVER, kISscard, reinterpret_cast<void**>(&card)), S_OK);
+    Text info(L"x"), address(L"DDF1EF05|01|$");
+    LONG result = 12345;
+    EXPECT_EQ(card->iReadCardBas(1, &result), S_FALSE);
+    EXPECT_EQ(card->iReadCard(1, 1, info.value, address.value, &result), S_FALSE);
+    EXPECT_EQ(result, 12345) << "lResult is not written";
+
+    // A Kestrin.dll that loads but lacks the functions: the same.
+    ASSERT_TRUE(CopyFileW((std::wstring(here) + L"\\KestrinStubNoEntry.dll").c_str(), L"Kestrin.dll", FALSE));
+    EXPECT_EQ(card->iReadCard(1, 1, info.value, address.value, &result), S_FALSE);
+    EXPECT_EQ(card->iDoDebit_HSM_Step2(info.value, &result), S_FALSE);
+    EXPECT_EQ(result, 12345);
+    BSTR out = nullptr;
+    ASSERT_EQ(card->get_pOutInfo(&out), S_OK);
+    EXPECT_EQ(SysStringLen(out), 0u) << "pOutInfo keeps its (empty) text";
+    SysFreeString(out);
+    EXPECT_EQ(card->get_pOutInfo(nullptr), E_POINTER);
+    EXPECT_EQ(card->iReadCardBas(1, nullptr), E_POINTER);
+    card->Release();
+    SetCurrentDirectoryW(here);
 }
 
 // --- Drawing and persistence -----------------------------------------------------
