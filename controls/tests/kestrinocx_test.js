@@ -110,6 +110,10 @@ test("a text longer than its buffer is refused, never cut", function () {
     c.iReadCardBas(9);
     check("1024 bytes", thrown(function () { c.iReloadPIN(1, repeat("x", 1024)); }), E_INVALIDARG);
     check("pOutInfo kept", c.pOutInfo, BAD_TYPE);
+    var description = "";
+    try { c.iReloadPIN(1, repeat("x", 1024)); } catch (e) { description = e.description; }
+    check("the exception names the argument and its limit",
+          description.indexOf("pCardInfo") >= 0 && description.indexOf("1023") >= 0, true);
     check("512 Chinese characters", thrown(function () { c.iReloadPIN(1, repeat("\u4E2D", 512)); }), E_INVALIDARG);
     check("511 Chinese characters", c.iReloadPIN(1, repeat("\u4E2D", 511)), -13);
     // pWriteData has 4096 bytes.
