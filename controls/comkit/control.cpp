@@ -1,5 +1,6 @@
 #include "controls/comkit/control.h"
 
+#include "controls/comkit/control_window.h"
 #include "controls/comkit/module.h"
 #include "controls/comkit/registration.h"
 
@@ -52,6 +53,7 @@ Control::Control(IUnknown* outer, const ControlInfo& info)
 }
 
 Control::~Control() {
+    InPlaceDeactivate();
     if (site_) site_->Release();
     if (adviseHolder_) adviseHolder_->Release();
     if (viewSink_) viewSink_->Release();
@@ -61,6 +63,8 @@ void* Control::find(REFIID iid) {
     if (IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, info_.dispatch)) return static_cast<IDispatch*>(this);
     if (IsEqualIID(iid, IID_IOleObject)) return static_cast<IOleObject*>(this);
     if (IsEqualIID(iid, IID_IOleControl)) return static_cast<IOleControl*>(this);
+    if (IsEqualIID(iid, IID_IOleWindow) || IsEqualIID(iid, IID_IOleInPlaceObject))
+        return static_cast<IOleInPlaceObject*>(this);
     if (IsEqualIID(iid, IID_IViewObject) || IsEqualIID(iid, IID_IViewObject2))
         return static_cast<IViewObject2*>(this);
     if (IsEqualIID(iid, IID_IPersist) || IsEqualIID(iid, IID_IPersistStreamInit))
@@ -117,18 +121,55 @@ HRESULT STDMETHODCALLTYPE Control::GetClipboardData(DWORD, IDataObject** data) {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE Control::DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) {
-    // The controls draw through IViewObject and keep no window of their own.
+HRESULT STDMETHODCALLTYPE Control::DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT rect) {
     switch (verb) {
     case OLEIVERB_PRIMARY:
     case OLEIVERB_SHOW:
     case OLEIVERB_INPLACEACTIVATE:
     case OLEIVERB_UIACTIVATE:
+        return activateInPlace(site ? site : site_, parent, rect);
     case OLEIVERB_HIDE:
+        if (window_) ShowWindow(window_, SW_HIDE);
         return S_OK;
     default:
         return OLEOBJ_S_INVALIDVERB;
     }
+}
+
+HRESULT Control::activateInPlace(IOleClientSite* site, HWND parent, LPCRECT rect) {
+    if (window_) {
+        ShowWindow(window_, SW_SHOW);
+        return S_OK;
+    }
+    // A container that hosts no objects in place draws us through IViewObject.
+    IOleInPlaceSite* inPlace = nullptr;
+    if (!site || FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlace)))) return S_OK;
+    if (inPlace->CanInPlaceActivate() != S_OK) {
+        inPlace->Release();
+        return E_FAIL;
+    }
+    inPlace->OnInPlaceActivate();
+    HWND window = nullptr;
+    if (FAILED(inPlace->GetWindow(&window))) window = parent;
+    RECT position = rect ? *rect : RECT{0, 0, 0, 0};
+    IOleInPlaceFrame* frame = nullptr;
+    IOleInPlaceUIWindow* document = nullptr;
+    RECT pos, clip;
+    OLEINPLACEFRAMEINFO frameInfo = {};
+    frameInfo.cb = sizeof frameInfo;
+    if (SUCCEEDED(inPlace->GetWindowContext(&frame, &document, &pos, &clip, &frameInfo))) {
+        if (!rect) position = pos;
+        if (frame) frame->Release();
+        if (document) document->Release();
+    }
+    window_ = createControlWindow(window, position);
+    if (!window_) {
+        inPlace->OnInPlaceDeactivate();
+        inPlace->Release();
+        return HRESULT_FROM_WIN32(GetLastError());
+    }
+    inPlaceSite_ = inPlace;
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE Control::EnumVerbs(IEnumOLEVERB** verbs) { return OleRegEnumVerbs(info_.clsid, verbs); }
@@ -176,6 +217,34 @@ HRESULT STDMETHODCALLTYPE Control::GetMiscStatus(DWORD aspect, DWORD* status) {
     return S_OK;
 }
 
+// IOleInPlaceObject
+
+HRESULT STDMETHODCALLTYPE Control::GetWindow(HWND* window) {
+    if (!window) return E_POINTER;
+    *window = window_;
+    return window_ ? S_OK : E_FAIL;
+}
+
+HRESULT STDMETHODCALLTYPE Control::InPlaceDeactivate() {
+    if (window_) DestroyWindow(window_);
+    window_ = nullptr;
+    if (inPlaceSite_) {
+        IOleInPlaceSite* site = inPlaceSite_;
+        inPlaceSite_ = nullptr;
+        site->OnInPlaceDeactivate();
+        site->Release();
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Control::SetObjectRects(LPCRECT position, LPCRECT) {
+    if (!position) return E_POINTER;
+    if (window_)
+        MoveWindow(window_, position->left, position->top, position->right - position->left,
+                   position->bottom - position->top, TRUE);
+    return S_OK;
+}
+
 // IOleControl
 
 HRESULT STDMETHODCALLTYPE Control::GetControlInfo(CONTROLINFO* info) {
@@ -192,9 +261,7 @@ HRESULT STDMETHODCALLTYPE Control::Draw(DWORD aspect, LONG, void*, DVTARGETDEVIC
                                         LPCRECTL, BOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) {
     if (aspect != DVASPECT_CONTENT) return DV_E_DVASPECT;
     if (!draw || !bounds) return E_INVALIDARG;
-    RECT r = {bounds->left, bounds->top, bounds->right, bounds->bottom};
-    FillRect(draw, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    Ellipse(draw, r.left, r.top, r.right, r.bottom);
+    paintPlaceholder(draw, RECT{bounds->left, bounds->top, bounds->right, bounds->bottom});
     return S_OK;
 }
 

@@ -26,6 +26,7 @@ class Control : public Object,
                 public Dispatched<IDispatch>,
                 public IOleObject,
                 public IOleControl,
+                public IOleInPlaceObject,
                 public IViewObject2,
                 public IPersistStreamInit,
                 public IPersistPropertyBag,
@@ -42,7 +43,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
     HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override;
     HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR app, LPCOLESTR object) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Close(DWORD save) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Close(DWORD save) override { return InPlaceDeactivate(); }
     HRESULT STDMETHODCALLTYPE SetMoniker(DWORD which, IMoniker* moniker) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetMoniker(DWORD assign, DWORD which, IMoniker** moniker) override;
     HRESULT STDMETHODCALLTYPE InitFromData(IDataObject* data, BOOL creation, DWORD reserved) override {
@@ -63,6 +64,14 @@ public:
     HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA** advise) override;
     HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD aspect, DWORD* status) override;
     HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE* palette) override { return E_NOTIMPL; }
+
+    // IOleInPlaceObject: a child window of the container's while active in place.
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override;
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL enter) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override;
+    HRESULT STDMETHODCALLTYPE UIDeactivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT position, LPCRECT clip) override;
+    HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
 
     // IOleControl
     HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO* info) override;
@@ -111,7 +120,11 @@ protected:
     void setModified() { modified_ = true; }
 
 private:
+    HRESULT activateInPlace(IOleClientSite* site, HWND parent, LPCRECT rect);
+
     const ControlInfo& info_;
+    IOleInPlaceSite* inPlaceSite_ = nullptr;
+    HWND window_ = nullptr;
     IOleClientSite* site_ = nullptr;
     IOleAdviseHolder* adviseHolder_ = nullptr;
     IAdviseSink* viewSink_ = nullptr;
