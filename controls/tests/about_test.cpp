@@ -1,6 +1,7 @@
-// AboutBox of both controls on a virtual display: the modal dialog with its
-// title, line and OK button, shown until OK is pressed. The libraries are
-// loaded directly, without registration.
+// Both controls on a virtual display: AboutBox's modal dialog with its
+// title, line and OK button, shown until OK is pressed; the control active
+// in place in a container's window. The libraries are loaded directly,
+// without registration.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -98,6 +99,113 @@ TEST(AboutBox, ShowsTheControlsNameAndVersionUntilOk) {
         EXPECT_EQ(call.result, S_OK);
         call.control->Release();
     }
+    CoUninitialize();
+}
+
+// A container's site that hosts objects in place in its window.
+struct Site : IOleClientSite, IOleInPlaceSite {
+    HWND window;
+    RECT position;
+    int activated = 0, deactivated = 0;
+    Site(HWND w, RECT r) : window(w), position(r) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleClientSite))
+            *out = static_cast<IOleClientSite*>(this);
+        else if (IsEqualIID(iid, IID_IOleWindow) || IsEqualIID(iid, IID_IOleInPlaceSite))
+            *out = static_cast<IOleInPlaceSite*>(this);
+        else
+            return *out = nullptr, E_NOINTERFACE;
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    // IOleClientSite
+    HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer**) override { return E_NOINTERFACE; }
+    HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
+    // IOleInPlaceSite
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* w) override { return *w = window, S_OK; }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return ++activated, S_OK; }
+    HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT pos,
+                                               LPRECT clip, LPOLEINPLACEFRAMEINFO) override {
+        *frame = nullptr;
+        *document = nullptr;
+        *pos = *clip = position;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return ++deactivated, S_OK; }
+    HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
+};
+
+void pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+
+TEST(InPlace, TheControlShowsItsEllipseInTheContainersWindow) {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    HMODULE library = LoadLibraryA("Pallum.dll");
+    ASSERT_TRUE(library);
+    auto getClass = reinterpret_cast<HRESULT(__stdcall*)(REFCLSID, REFIID, void**)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, "DllGetClassObject")));
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClass(kPallum, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IOleObject* control = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IOleObject, reinterpret_cast<void**>(&control)), S_OK);
+    factory->Release();
+
+    HWND container = CreateWindowExW(0, L"STATIC", L"Container", WS_POPUP | WS_VISIBLE, 100, 100, 240, 140, nullptr,
+                                     nullptr, nullptr, nullptr);
+    ASSERT_TRUE(container);
+    RECT position = {20, 20, 220, 120};
+    Site site(container, position);
+    EXPECT_EQ(control->SetClientSite(&site), S_OK);
+    EXPECT_EQ(control->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, container, &position), S_OK);
+    EXPECT_EQ(site.activated, 1);
+
+    IOleInPlaceObject* inPlace = nullptr;
+    ASSERT_EQ(control->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)), S_OK);
+    HWND window = nullptr;
+    ASSERT_EQ(inPlace->GetWindow(&window), S_OK);
+    EXPECT_EQ(GetParent(window), container);
+    EXPECT_TRUE(IsWindowVisible(window));
+    RECT r;
+    GetClientRect(window, &r);
+    EXPECT_EQ(r.right, 200);
+    EXPECT_EQ(r.bottom, 100);
+
+    UpdateWindow(window);
+    pump();
+    HDC dc = GetDC(window);
+    EXPECT_EQ(GetPixel(dc, 1, 1) & 0xFFFFFF, 0xFFFFFFu) << "corner: the white fill";
+    EXPECT_EQ(GetPixel(dc, 0, 50) & 0xFFFFFF, 0u) << "the ellipse's left edge";
+    ReleaseDC(window, dc);
+    guidriver::screenshot(container, L"pallum-in-place.bmp");
+
+    RECT moved = {10, 10, 110, 60};
+    EXPECT_EQ(inPlace->SetObjectRects(&moved, &moved), S_OK);
+    GetClientRect(window, &r);
+    EXPECT_EQ(r.right, 100);
+
+    EXPECT_EQ(inPlace->InPlaceDeactivate(), S_OK);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(site.deactivated, 1);
+    EXPECT_EQ(inPlace->GetWindow(&window), E_FAIL);
+    inPlace->Release();
+    control->SetClientSite(nullptr);
+    control->Release();
+    DestroyWindow(container);
     CoUninitialize();
 }
 
