@@ -2,16 +2,35 @@
 
 #include "platform/clock.h"
 #include "reader/device.h"
+#include "reader/polling.h"
 
 namespace vomek {
 namespace {
 
-constexpr std::uint32_t kFirstFetchDelayMs = 100;
-constexpr std::uint32_t kBusyPollMs = 200;
 // A busy reader is given this long before the exchange is abandoned; PSAM
 // commands can take seconds, a reader busy for a minute is not coming back.
-constexpr std::uint32_t kBusyLimitMs = 60000;
+constexpr std::uint64_t kBusyLimitMs = 60000;
 constexpr std::size_t kMaxBody = 0xFFFF;
+
+// Time spent waiting on a busy reader, on the clock, so that a budget
+// means the same whatever the poll interval. A clock that shows less than
+// was slept (one that stands still) is overruled by the sleeps, so every
+// wait still ends.
+class Waited {
+public:
+    void sleep(std::uint32_t ms) {
+        platform::sleepMs(ms);
+        slept_ += ms;
+    }
+    std::uint64_t ms() const {
+        const std::uint64_t passed = platform::nowMs() - start_;
+        return passed > slept_ ? passed : slept_;
+    }
+
+private:
+    std::uint64_t start_ = platform::nowMs();
+    std::uint64_t slept_ = 0;
+};
 
 }  // namespace
 
@@ -123,13 +142,13 @@ Report ask(const Link& handle, Cmd id, const Params& params) {
 }
 
 int awaitReply(const Link& handle, Report& reply, FirstFetch first) {
-    if (first == FirstFetch::AfterPause) platform::sleepMs(kFirstFetchDelayMs);
+    const Polling pace = polling();
+    if (first == FirstFetch::AfterPause) platform::sleepMs(pace.firstWaitMs);
     if (!fetchReport(handle, reply)) return VOMEK_E_TRANSFER;
-    std::uint32_t waited = 0;
+    Waited waited;
     while (reply[3] == kBusyStatus) {
-        if (waited >= kBusyLimitMs) return VOMEK_E_READER;
-        platform::sleepMs(kBusyPollMs);
-        waited += kBusyPollMs;
+        if (waited.ms() >= kBusyLimitMs) return VOMEK_E_READER;
+        waited.sleep(pace.busyPollMs);
         // A failed re-fetch keeps the busy status and we poll again.
         Report again;
         if (fetchReport(handle, again)) reply = again;
@@ -138,19 +157,23 @@ int awaitReply(const Link& handle, Report& reply, FirstFetch first) {
 }
 
 int awaitReplyTimed(const Link& handle, Report& reply, std::uint8_t seconds) {
-    platform::sleepMs(kFirstFetchDelayMs);
+    const Polling pace = polling();
+    platform::sleepMs(pace.firstWaitMs);
     if (!fetchReport(handle, reply)) return VOMEK_E_TRANSFER;
-    int budget = seconds * 1000;
+    const std::uint64_t budget = seconds * 1000u;
+    Waited waited;
     while (reply[3] == kBusyStatus) {
-        platform::sleepMs(kBusyPollMs);
+        // The budget is charged with the time before this poll: the reader
+        // gets one more look after it runs out.
+        const std::uint64_t spent = waited.ms();
+        waited.sleep(pace.busyPollMs);
         Report again;
         if (fetchReport(handle, again)) reply = again;
         // A reply that arrived with the last fetch is taken, not thrown away.
-        if (budget <= 0 && reply[3] == kBusyStatus) {
+        if (spent >= budget && reply[3] == kBusyStatus) {
             cancelInput(handle, kCancelAfterTimedWait);
             return VOMEK_E_READER;
         }
-        budget -= static_cast<int>(kBusyPollMs);
     }
     return VOMEK_OK;
 }
