@@ -62,7 +62,7 @@ protected:
 TEST_F(Polling, EachFamilyKeepsTheProtocolsWaitsUnlessAskedAndSendsTheSameFrames) {
     unsigned char out[VOMEK_ID_REPLY_MAX];
     unsigned char length = 0;
-    int rcardLength = 0;
+    unsigned char rcardLength = 0;
     const Bytes apdu = {0x00, 0x84, 0x00, 0x00, 0x08};
     struct Case {
         const char* label;
@@ -97,7 +97,7 @@ TEST_F(Polling, EachFamilyKeepsTheProtocolsWaitsUnlessAskedAndSendsTheSameFrames
              reader->answerBusy(2);
              reader->scriptReply(0x00, {0x00, 0x0A, 0x90, 0x00}, sim::ReplyForm::Apdu);
          },
-         [&] { return PICC_Reader_Application(handle, 5, apdu.data(), out); }, 2, {200, 200},
+         [&] { return PICC_Reader_Application(handle, 5, apdu.data(), out); }, 0, {200, 200},
          {kBusyPoll, kBusyPoll}},
         {"memory card read",
          [&] {
