@@ -31,6 +31,9 @@ void answer(ReaderSim::State& s, std::uint8_t status, const std::vector<std::uin
             std::uint64_t workUs = 0, std::uint64_t readyUs = 0) {
     s.deviceTimeUs += workUs;
     s.readyAtUs = s.clock ? s.clock->nowUs() + readyUs : 0;
+    // Work the reply is not answered busy for (a power-on's answer to
+    // reset) holds the host's fetch instead.
+    s.heldUntilUs = s.clock && workUs > readyUs ? s.clock->nowUs() + workUs : 0;
     s.replyTaken = false;
     s.replyTimes = {s.readyAtUs, 0};
     std::vector<Report> reports;
@@ -109,7 +112,7 @@ bool ReaderSim::getFeature(std::uint8_t* report) {
         s.pending.assign(reports.begin(), reports.end());
     }
     if (!s.pending.empty()) {
-        const std::uint64_t now = s.clock ? s.clock->nowUs() : 0;
+        std::uint64_t now = s.clock ? s.clock->nowUs() : 0;
         if (s.busyLeft > 0) {
             --s.busyLeft;
             s.last = frames::busyReport();
@@ -119,6 +122,11 @@ bool ReaderSim::getFeature(std::uint8_t* report) {
             s.last = frames::busyReport();
             ++s.busyAnswers;
         } else {
+            if (s.wire && now < s.heldUntilUs) {
+                s.wire->advanceUs(s.heldUntilUs - now);
+                now = s.heldUntilUs;
+            }
+            s.heldUntilUs = 0;
             if (!s.replyTaken) s.replyTimes.takenUs = now;
             s.replyTaken = true;
             s.last = s.pending.front();

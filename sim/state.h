@@ -108,6 +108,7 @@ struct ReaderSim::State {
     platform::Clock* clock = nullptr;
     platform::VirtualClock* wire = nullptr;  // moved on by each report transfer
     std::uint64_t readyAtUs = 0;  // the pending reply answers busy until then
+    std::uint64_t heldUntilUs = 0;  // a reply never answered busy holds its first fetch until then
     bool replyTaken = false;      // its first report went out
     ReplyTimes replyTimes;
     std::uint64_t deviceTimeUs = 0;
