@@ -19,6 +19,18 @@ constexpr int kFirstWait = 5;
 constexpr int kBusyPoll = 2;
 
 Sleeps times(std::size_t n, std::uint32_t ms) { return Sleeps(n, ms); }
+
+// Sets the pace's variable for this process, or removes it (nullptr).
+void setVariable(const char* value) {
+#ifdef _WIN32
+    _putenv((std::string(vomek::kPollingVariable) + "=" + (value ? value : "")).c_str());
+#else
+    if (value)
+        setenv(vomek::kPollingVariable, value, 1);
+    else
+        unsetenv(vomek::kPollingVariable);
+#endif
+}
 Sleeps operator+(Sleeps a, const Sleeps& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -244,14 +256,14 @@ TEST_F(Polling, TheEnvironmentValueIsTakenOnlyWhenItParses) {
 
     // What the library does at load.
     ASSERT_EQ(ICC_Reader_SetPolling(100, 200), 0);
-    ASSERT_EQ(setenv(vomek::kPollingVariable, "3,4", 1), 0);
+    setVariable("3,4");
     vomek::setPollingFromEnvironment();
     EXPECT_EQ(vomek::polling().firstWaitMs, 3u);
     EXPECT_EQ(vomek::polling().busyPollMs, 4u);
-    ASSERT_EQ(setenv(vomek::kPollingVariable, "soon", 1), 0);
+    setVariable("soon");
     vomek::setPollingFromEnvironment();
     EXPECT_EQ(vomek::polling().firstWaitMs, 3u);
-    ASSERT_EQ(unsetenv(vomek::kPollingVariable), 0);
+    setVariable(nullptr);
     vomek::setPollingFromEnvironment();
     EXPECT_EQ(vomek::polling().busyPollMs, 4u);
 }
