@@ -71,7 +71,8 @@ struct Bench {
             f.cpuUs += (cpuSeconds() - cpu0) * 1e6;
             f.elapsedUs += static_cast<double>(clock.nowUs() - t0);
             // Fetches answered busy overlap the card's work: not part of the floor.
-            f.floorUs += static_cast<double>(reader.deviceTimeUs()) - static_cast<double>(reader.busyAnswers()) * reportUs;
+            f.floorUs += static_cast<double>(reader.deviceTimeUs()) -
+                         static_cast<double>(reader.busyAnswers()) * reportUs;
             f.fetched += static_cast<double>(reader.reportsFetched());
             f.apdus += static_cast<double>(reader.apduCount() - apdu0);
         }
