@@ -1,5 +1,7 @@
 #include "reader/command.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "reader/device.h"
 #include "reader/polling.h"
@@ -12,24 +14,32 @@ namespace {
 constexpr std::uint64_t kBusyLimitMs = 60000;
 constexpr std::size_t kMaxBody = 0xFFFF;
 
-// Time spent waiting on a busy reader, on the clock, so that a budget
-// means the same whatever the poll interval. A clock that shows less than
-// was slept (one that stands still) is overruled by the sleeps, so every
-// wait still ends.
+// Time charged to a wait on a busy reader. Each poll is charged what it
+// took on the clock, at least its own pause (so a clock that stands still
+// still ends the wait) and at most the protocol's poll: at the protocol's
+// pace every poll is charged exactly its 200 ms however long the transfers
+// take, as the protocol counts them, and at a faster pace a budget is the
+// same time on the clock however short the polls.
 class Waited {
 public:
-    void sleep(std::uint32_t ms) {
+    // The pause before the next fetch.
+    void pause(std::uint32_t ms) {
+        pause_ = ms;
         platform::sleepMs(ms);
-        slept_ += ms;
     }
-    std::uint64_t ms() const {
-        const std::uint64_t passed = platform::nowMs() - start_;
-        return passed > slept_ ? passed : slept_;
+    // After the fetch that ends the poll.
+    void charge() {
+        const std::uint64_t now = platform::nowMs();
+        const std::uint64_t most = std::max<std::uint64_t>(pause_, kProtocolPolling.busyPollMs);
+        spent_ += std::clamp<std::uint64_t>(now - last_, pause_, most);
+        last_ = now;
     }
+    std::uint64_t ms() const { return spent_; }
 
 private:
-    std::uint64_t start_ = platform::nowMs();
-    std::uint64_t slept_ = 0;
+    std::uint64_t last_ = platform::nowMs();
+    std::uint32_t pause_ = 0;
+    std::uint64_t spent_ = 0;
 };
 
 }  // namespace
@@ -148,10 +158,11 @@ int awaitReply(const Link& handle, Report& reply, FirstFetch first) {
     Waited waited;
     while (reply[3] == kBusyStatus) {
         if (waited.ms() >= kBusyLimitMs) return VOMEK_E_READER;
-        waited.sleep(pace.busyPollMs);
+        waited.pause(pace.busyPollMs);
         // A failed re-fetch keeps the busy status and we poll again.
         Report again;
         if (fetchReport(handle, again)) reply = again;
+        waited.charge();
     }
     return VOMEK_OK;
 }
@@ -166,9 +177,10 @@ int awaitReplyTimed(const Link& handle, Report& reply, std::uint8_t seconds) {
         // The budget is charged with the time before this poll: the reader
         // gets one more look after it runs out.
         const std::uint64_t spent = waited.ms();
-        waited.sleep(pace.busyPollMs);
+        waited.pause(pace.busyPollMs);
         Report again;
         if (fetchReport(handle, again)) reply = again;
+        waited.charge();
         // A reply that arrived with the last fetch is taken, not thrown away.
         if (spent >= budget && reply[3] == kBusyStatus) {
             cancelInput(handle, kCancelAfterTimedWait);

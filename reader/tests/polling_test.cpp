@@ -167,6 +167,28 @@ TEST_F(Polling, AReaderBusyForeverIsGivenUpAfterTheSameTime) {
     }
 }
 
+// With transfers that take time: the protocol's pace still polls a timed
+// wait 5 s + 1 times, and a fast pace ends it after the same minute on the
+// clock, with its last poll.
+TEST_F(Polling, TimedWaitsKeepTheProtocolsCountAndTheClocksTime) {
+    reader->setWireClock(&clock);
+    unsigned char length = 0;
+    unsigned char out[VOMEK_CARD_READ_MAX];
+
+    reader->answerBusy(100000000);
+    EXPECT_EQ(Rcard(handle, 60, 2, &length, out), -20);
+    EXPECT_EQ(slept, Sleeps{100} + times(301, 200));
+
+    ASSERT_EQ(ICC_Reader_SetPolling(kFirstWait, kBusyPoll), 0);
+    reader->answerBusy(100000000);
+    const std::uint64_t start = clock.nowMs();
+    EXPECT_EQ(Rcard(handle, 60, 2, &length, out), -20);
+    const std::uint64_t took = clock.nowMs() - start;
+    EXPECT_GE(took, 60000u);
+    EXPECT_LE(took, 60000u + kFirstWait + 3u * (kBusyPoll + 1u)) << "a pause, a fetch and the cancel beyond the minute";
+    EXPECT_EQ(reader->cancelCount(), 2);
+}
+
 // A 255-byte command with a 256-byte answer on a reader whose transfers and
 // card take their modelled time: the fast pace takes the answer within one
 // poll (its pause and the fetch that ends it) of the moment it is ready;
