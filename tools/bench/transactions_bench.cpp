@@ -98,7 +98,9 @@ struct Worst {
     double ratio = 0;
     std::string code;
     void take(const std::string& c, double r) {
-        if (r > ratio) ratio = r, code = c;
+        if (r <= ratio) return;
+        ratio = r;
+        code = c;
     }
 };
 
