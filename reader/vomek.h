@@ -147,12 +147,13 @@ VOMEK_API int VOMEK_CALL StrToHex(const char* text, int len, unsigned char* out)
  * of a reply (1..100), busyPollMs between fetches while the reader answers
  * busy (1..200). 100 and 200 are the reader protocol's own pace and the
  * default; shorter pauses take each reply sooner after the reader has it,
- * at the cost of more fetches. Nothing sent to the reader changes, and
- * every wait limit stays the same time on the clock. The PIN pad's waits
- * for the holder keep their pace. The setting is process-wide; at load the
- * library takes it from the environment variable VOMEK_POLLING
- * ("FIRST,POLL", e.g. "5,2"), ignoring a value that does not parse or is
- * out of range.
+ * at the cost of more fetches. Nothing sent to the reader changes, and no
+ * wait limit gets shorter: a limit is time on the clock, not a number of
+ * polls (Rcard's seconds, the minute a busy reader is given). The PIN
+ * pad's waits for the holder and the pauses after switching the field off
+ * keep their pace. The setting is process-wide; at load the library takes
+ * it from the environment variable VOMEK_POLLING ("FIRST,POLL", e.g.
+ * "5,2"), ignoring a value that does not parse or is out of range.
  * Returns 0, or
  *   -14 a value out of its range (the setting stays as it was) */
 VOMEK_API int VOMEK_CALL ICC_Reader_SetPolling(int firstWaitMs, int busyPollMs) VOMEK_NOTHROW;
