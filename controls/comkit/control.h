@@ -1,8 +1,9 @@
 // What the two placeholder-drawing ActiveX controls share: their dispatch
 // interface served from the type library, AboutBox, the drawing (white
-// rectangle and an ellipse), the persistence of the version 1.0 and the
-// extent, and the OLE object a container talks to. A control adds its own
-// members by overriding invoke().
+// rectangle and an ellipse, also in its own child window while active in
+// place), the persistence of the version 1.0 and the extent, and the OLE
+// object a container talks to. A control adds its own members by
+// overriding invoke().
 #pragma once
 
 #include <windows.h>
