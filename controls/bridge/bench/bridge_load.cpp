@@ -6,6 +6,9 @@
 // bridge adds to a direct call (p50, p99). A figure, not a test: nothing
 // here is timed against a limit. Exit status 1 when a check failed.
 //
+// The reader's protocol pauses run on a virtual clock, so the figures are
+// the work of the stack and of the bridge, not the reader's own time.
+//
 //   bridge-load [--clients N] [--calls N]          (default 8 x 500)
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -27,6 +30,7 @@
 #include "calls.h"
 #include "gate.h"
 #include "log.h"
+#include "platform/clock.h"
 #include "server.h"
 #include "sim/sim_backend.h"
 
@@ -71,7 +75,7 @@ public:
 
 private:
     template <typename F>
-    auto watch(F f) {
+    auto watch(F f) -> decltype(f()) {
         if (++inside_ > 1) ++overlaps_;
         ++operations_;
         {
@@ -131,6 +135,9 @@ int main(int argc, char** argv) {
     simulated.addReader();
     Watched watched(simulated);
     sim::ScopedHidBackend installed(watched);
+    // Only the reader thread sleeps on it (after the direct calls below).
+    platform::VirtualClock clock;
+    platform::ScopedClock clockInstalled(clock);
 
     // What each call of the mix gives when made directly, and how long it takes.
     const std::vector<json> kinds = mix();
@@ -168,64 +175,75 @@ int main(int argc, char** argv) {
     std::thread serving([&] { server.run(); });
 
     std::atomic<int> wrong{0}, failed{0};
-    std::mutex gather;
-    std::vector<double> added;
-    auto start = Clock::now();
-    std::vector<std::thread> threads;
-    for (int c = 0; c < clients; ++c) {
-        threads.emplace_back([&, c] {
-            std::vector<double> mine;
-            try {
-                asio::io_context io;
-                asio::ip::tcp::socket s(io);
-                s.connect({asio::ip::make_address_v4("127.0.0.1"), port});
-                boost::beast::flat_buffer buffer;
-                for (int k = 0; k < calls; ++k) {
-                    const std::size_t kind = static_cast<std::size_t>(c * 7 + k) % kinds.size();
-                    json body = kinds[kind];
-                    const long id = static_cast<long>(c) * 1000000 + k;
-                    body["id"] = id;
-                    http::request<http::string_body> req{http::verb::post, "/call", 11};
-                    req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-                    req.set(http::field::origin, kOrigin);
-                    req.set(http::field::content_type, "application/json");
-                    req.body() = body.dump();
-                    req.prepare_payload();
-                    auto t0 = Clock::now();
-                    http::write(s, req);
-                    http::response<http::string_body> res;
-                    http::read(s, buffer, res);
-                    double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-                    json answer = json::parse(res.body(), nullptr, false);
-                    if (res.result_int() != 200 || answer.is_discarded() || answer["id"] != id ||
-                        textOf(answer) != expected[kind])
-                        ++wrong;
-                    mine.push_back(us - direct[kind]);
+    // One phase: n clients at once, each on its own connection; the latency
+    // each call adds to the same call made directly.
+    auto phase = [&](int n, int perClient, std::vector<double>& added) {
+        std::mutex gather;
+        std::vector<std::thread> threads;
+        for (int c = 0; c < n; ++c) {
+            threads.emplace_back([&, c] {
+                std::vector<double> mine;
+                try {
+                    asio::io_context io;
+                    asio::ip::tcp::socket s(io);
+                    s.connect({asio::ip::make_address_v4("127.0.0.1"), port});
+                    boost::beast::flat_buffer buffer;
+                    for (int k = 0; k < perClient; ++k) {
+                        const std::size_t kind = static_cast<std::size_t>(c * 7 + k) % kinds.size();
+                        json body = kinds[kind];
+                        const long id = static_cast<long>(c) * 1000000 + k;
+                        body["id"] = id;
+                        http::request<http::string_body> req{http::verb::post, "/call", 11};
+                        req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+                        req.set(http::field::origin, kOrigin);
+                        req.set(http::field::content_type, "application/json");
+                        req.body() = body.dump();
+                        req.prepare_payload();
+                        auto t0 = Clock::now();
+                        http::write(s, req);
+                        http::response<http::string_body> res;
+                        http::read(s, buffer, res);
+                        double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+                        json answer = json::parse(res.body(), nullptr, false);
+                        if (res.result_int() != 200 || answer.is_discarded() || answer["id"] != id ||
+                            textOf(answer) != expected[kind])
+                            ++wrong;
+                        mine.push_back(us - direct[kind]);
+                    }
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "bridge-load: client %d: %s\n", c, e.what());
+                    ++failed;
                 }
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "bridge-load: client %d: %s\n", c, e.what());
-                ++failed;
-            }
-            std::lock_guard<std::mutex> lock(gather);
-            added.insert(added.end(), mine.begin(), mine.end());
-        });
-    }
-    for (std::thread& t : threads) t.join();
+                std::lock_guard<std::mutex> lock(gather);
+                added.insert(added.end(), mine.begin(), mine.end());
+            });
+        }
+        for (std::thread& t : threads) t.join();
+    };
+
+    std::vector<double> alone, loaded;
+    phase(1, calls, alone);
+    auto start = Clock::now();
+    phase(clients, calls, loaded);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     server.stop();
     serving.join();
 
-    const std::size_t total = added.size();
-    std::printf("bridge-load: %d clients x %d calls over loopback, %zu answered in %.2f s\n", clients, calls, total,
-                seconds);
-    std::printf("  calls per second       %.0f\n", static_cast<double>(total) / seconds);
-    std::printf("  added latency p50      %.0f us\n", percentile(added, 0.5));
-    std::printf("  added latency p99      %.0f us\n", percentile(added, 0.99));
+    const std::size_t total = loaded.size();
+    std::printf("bridge-load: one client x %d calls, then %d clients x %d calls over loopback\n", calls, clients,
+                calls);
+    std::printf("  one client:  added latency p50 %.0f us, p99 %.0f us\n", percentile(alone, 0.5),
+                percentile(alone, 0.99));
+    std::printf("  %d clients:  %zu answered in %.2f s, %.0f calls per second\n", clients, total, seconds,
+                static_cast<double>(total) / seconds);
+    std::printf("               added latency p50 %.0f us, p99 %.0f us (waiting for the others' calls included)\n",
+                percentile(loaded, 0.5), percentile(loaded, 0.99));
     std::printf("  answers not their request's  %d\n", wrong.load());
     std::printf("  HID operations %ld, overlapping %d, from %zu thread(s)\n", watched.operations(),
                 watched.overlaps(), watched.threads());
     const bool good = wrong == 0 && failed == 0 && watched.overlaps() == 0 && watched.threads() == 1 &&
-                      total == static_cast<std::size_t>(clients) * static_cast<std::size_t>(calls);
+                      total == static_cast<std::size_t>(clients) * static_cast<std::size_t>(calls) &&
+                      alone.size() == static_cast<std::size_t>(calls);
     std::printf("bridge-load: %s\n", good ? "ok" : "FAILED");
     return good ? 0 : 1;
 }

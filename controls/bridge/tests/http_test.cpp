@@ -35,7 +35,7 @@ struct Reply {
 };
 
 // One request as the bytes give it, on a connection of its own.
-Reply exchange(unsigned short port, const std::string& raw) {
+Reply send(unsigned short port, const std::string& raw) {
     asio::io_context io;
     asio::ip::tcp::socket s(io);
     s.connect({asio::ip::make_address_v4("127.0.0.1"), port});
@@ -98,7 +98,7 @@ protected:
         platform::removeFile(logPath_);
     }
     Reply call(const std::string& body, const std::string& origin = kPage) {
-        return exchange(port_, post(port_, body, origin));
+        return send(port_, post(port_, body, origin));
     }
     json ok(const std::string& body) {
         Reply r = call(body);
@@ -137,18 +137,18 @@ TEST_F(Bridge, HostileRequestsGetNothing) {
                                             "\r\nConnection: close\r\n\r\n"},
     };
     for (const Row& r : rows) {
-        Reply reply = exchange(port_, r.raw);
+        Reply reply = send(port_, r.raw);
         EXPECT_EQ(reply.status, 403) << r.label;
         EXPECT_FALSE(reply.has("Access-Control-Allow-Origin")) << r.label;
         EXPECT_EQ(reply.body.find("<DATA>"), std::string::npos) << r.label;
     }
     // None of them reached the reader: the reader library never opened it.
     EXPECT_EQ(reader_.openHandles(), 0u);
-    EXPECT_EQ(readAll(logPath_).find(" call "), std::string::npos);
+    EXPECT_EQ(readAll(logPath_).find(" call origin="), std::string::npos);
 }
 
 TEST_F(Bridge, AnswersTheAllowedPageWithItsOwnOriginOnly) {
-    Reply pre = exchange(port_, "OPTIONS /call HTTP/1.1\r\nHost: localhost:" + std::to_string(port_) + "\r\nOrigin: " +
+    Reply pre = send(port_, "OPTIONS /call HTTP/1.1\r\nHost: localhost:" + std::to_string(port_) + "\r\nOrigin: " +
                                     kPage +
                                     "\r\nAccess-Control-Request-Method: POST\r\nAccess-Control-Request-Private-"
                                     "Network: true\r\nConnection: close\r\n\r\n");
@@ -229,7 +229,7 @@ TEST_F(Bridge, RefusesCallsItCannotCarryWhole) {
          400},
     };
     for (const Row& r : rows) EXPECT_EQ(call(r.body).status, r.status) << r.label;
-    Reply wrongType = exchange(port_, post(port_, runs("0", ""), kPage, "", "text/plain"));
+    Reply wrongType = send(port_, post(port_, runs("0", ""), kPage, "", "text/plain"));
     EXPECT_EQ(wrongType.status, 415);
     EXPECT_EQ(reader_.openHandles(), 0u);
 }

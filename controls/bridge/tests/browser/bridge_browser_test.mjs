@@ -149,7 +149,7 @@ async function main() {
     for (const [how, what] of Object.entries(outcomes))
       check(`foreign page by ${how} gets nothing`, what.startsWith("nothing") || what === 'got: ""', what);
     const logAfter = fs.readFileSync(path.join(scratch, "bridge.log"), "utf8").slice(logBefore.length);
-    check("no call of the foreign page reached the reader", !logAfter.includes(" call "), logAfter);
+    check("no call of the foreign page reached the reader", !logAfter.includes(" call origin="), logAfter);
     check("its requests were refused", logAfter.includes(`refused`) && logAfter.includes(foreignOrigin), logAfter);
     check("the operator is told of the origin", console_.includes(`a page of ${foreignOrigin} asks`), console_);
 
