@@ -39,7 +39,7 @@
 
   var nextId = 1;
 
-  function request(base, object, member, args) {
+  function request(object, member, args) {
     return JSON.stringify({ id: nextId++, object: object, member: member, args: args });
   }
 
@@ -56,7 +56,7 @@
     xhr.open("POST", base + "/call", false);
     xhr.setRequestHeader("Content-Type", "application/json");
     try {
-      xhr.send(request(base, object, member, args));
+      xhr.send(request(object, member, args));
     } catch (e) {
       throw new Error("qx-bridge: the bridge did not answer at " + base);
     }
@@ -67,7 +67,7 @@
     return fetch(base + "/call", {
       method: "POST",
       headers: { "Content-Type": "application/json" },
-      body: request(base, object, member, args)
+      body: request(object, member, args)
     }).then(function (res) {
       return res.text().then(function (text) { return answerOf(res.status, text); });
     }, function () {
