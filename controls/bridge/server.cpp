@@ -69,9 +69,11 @@ struct Server::Impl {
     Gate& gate;
     Log& log;
     std::string webDir;
+    // Sessions count themselves out here, the last ones while the io_context
+    // below is destroyed.
+    std::atomic<int> connections{0};
     asio::io_context io;
     tcp::acceptor acceptor;
-    std::atomic<int> connections{0};
     // Declared last: stopped first, so that calls still queued finish while
     // the io_context that takes their answers still exists.
     ReaderThread reader;
