@@ -147,6 +147,16 @@ TEST_F(Bridge, HostileRequestsGetNothing) {
     EXPECT_EQ(readAll(logPath_).find(" call origin="), std::string::npos);
 }
 
+TEST_F(Bridge, ListensOnTheLoopbackAddressOnly) {
+    // 127.0.0.2 is this machine too; a bridge bound to every address would
+    // answer there, and so on the network.
+    asio::io_context io;
+    asio::ip::tcp::socket s(io);
+    boost::system::error_code ec;
+    s.connect({asio::ip::make_address_v4("127.0.0.2"), port_}, ec);
+    EXPECT_TRUE(ec) << "connected on 127.0.0.2";
+}
+
 TEST_F(Bridge, AnswersTheAllowedPageWithItsOwnOriginOnly) {
     Reply pre = send(port_, "OPTIONS /call HTTP/1.1\r\nHost: localhost:" + std::to_string(port_) + "\r\nOrigin: " +
                                     kPage +

@@ -133,6 +133,13 @@ async function main() {
           (row("basic data through the national interface")[3] || "").includes("|张三|"));
     check("reader closed", row("close the reader")[3] === "<DATA>00</DATA>");
     check("no dialog", dialogs.length === 0, JSON.stringify(dialogs));
+    // A page cannot hand a PIN to the card or get one back.
+    const pinRefusals = await page.evaluate(() => ["4001", "4002", "4004", "9999"].map((code) => {
+      try { return QxBridge.createObject("Pallum.PallumCtrl.1", location.origin).Runs(code, "<DATA>123456</DATA>"); }
+      catch (e) { return e.message; }
+    }));
+    check("PIN transactions refused to the page", pinRefusals.every((m) => /reader's pad/.test(String(m))),
+          JSON.stringify(pinRefusals));
 
     // ---- A page of a foreign origin ------------------------------------
     foreign = http.createServer((req, res) => {
@@ -166,6 +173,37 @@ async function main() {
     const after = await evil.evaluate(() => window.done);
     check("after approval the page is answered", after["library, promise"].startsWith("got: [0,"),
           JSON.stringify(after));
+
+    // ---- DNS rebinding: a page of rebind.test whose name now points here --
+    // Its document comes from "its own server" (the route); its same-origin
+    // calls then reach the bridge by name. Chromium's own guard against
+    // public pages reaching loopback is off, as in a browser without it, so
+    // that what refuses is the bridge's Host check.
+    const rebound = await chromium.launchPersistentContext(fs.mkdtempSync(path.join(scratch, "profile-")),
+      { executablePath: CHROMIUM, headless: true, args: [...FLAGS, "--host-resolver-rules=MAP rebind.test 127.0.0.1",
+        "--disable-features=LocalNetworkAccessChecks,BlockInsecurePrivateNetworkRequests,PrivateNetworkAccessSendPreflights"] });
+    try {
+      const rebindPage = await rebound.newPage();
+      const rebindUrl = `http://rebind.test:${bridgePort}/`;
+      await rebindPage.route(rebindUrl, (route) => route.fulfill({ contentType: "text/html",
+        body: "<!DOCTYPE html><title>rebound</title>" }));
+      await rebindPage.goto(rebindUrl);
+      const got = await rebindPage.evaluate(async () => {
+        try {
+          const r = await fetch("/call", { method: "POST", headers: { "Content-Type": "application/json" },
+            body: JSON.stringify({ object: "Pallum", member: "Runs", args: ["1001", ""] }) });
+          return [r.status, await r.text()];
+        } catch (e) {
+          return [0, e.message];
+        }
+      });
+      check("a rebound page's same-origin call is refused", got[0] === 403 && !got[1].includes("<DATA>"),
+            JSON.stringify(got));
+      const logged = fs.readFileSync(path.join(scratch, "bridge.log"), "utf8");
+      check("refused for its Host", logged.includes(`host=rebind.test:${bridgePort}`), logged);
+    } finally {
+      await rebound.close();
+    }
 
     // The log names members and results, never what a page sent or got.
     const log = fs.readFileSync(path.join(scratch, "bridge.log"), "utf8");
