@@ -6,7 +6,7 @@
 //
 //   qx-simd [--port N] [--port-file PATH] [--devices N]
 //           [--identity VID:PID]... [--other VID:PID]...
-//           [--card PATH] [--card-dir DIR] [--timing REPORT_US:CHAR_US]
+//           [--card PATH] [--card-dir DIR] [--timing REPORT_US:CHAR_US[:APDU_US]]
 //           [--control LINE]...
 //
 // --devices N         N readers (default 1); 0 is a machine without reader
@@ -22,8 +22,9 @@
 // --card-dir DIR      the directory whose images the load-card control line
 //                     may load; without it load-card is refused (a client
 //                     must not get the daemon to read any file its user can)
-// --timing R:C        microseconds per report and per card character, on
-//                     the real clock: replies the card is still working on
+// --timing R:C[:A]    microseconds per report, per card character and of
+//                     the card's own work per APDU (0 unless given), on the
+//                     real clock: replies the card is still working on
 //                     answer busy until it is done
 // --control LINE      a control line (sim/control.h) run on every reader at
 //                     start, in order, e.g. "pinpad digits 654321"; a line
@@ -148,19 +149,21 @@ bool writePortFile(const std::string& path, unsigned port) {
 }
 
 bool parseTiming(const char* text, sim::Timing& t) {
-    unsigned long report = 0, character = 0;
+    unsigned long report = 0, character = 0, command = 0;
     char tail = 0;
-    if (std::sscanf(text, "%lu:%lu%c", &report, &character, &tail) != 2 || report > 1000000 || character > 1000000)
-        return false;
+    const int n = std::sscanf(text, "%lu:%lu:%lu%c", &report, &character, &command, &tail);
+    if (n == 2 && std::strchr(text, ':') != std::strrchr(text, ':')) return false;
+    if ((n != 2 && n != 3) || report > 1000000 || character > 1000000 || command > 1000000) return false;
     t.reportUs = static_cast<std::uint32_t>(report);
     t.charUs = static_cast<std::uint32_t>(character);
+    t.commandUs = static_cast<std::uint32_t>(command);
     return true;
 }
 
 int usage() {
     std::fprintf(stderr,
                  "usage: qx-simd [--port N] [--port-file PATH] [--devices N] [--identity VID:PID]... "
-                 "[--other VID:PID]... [--card PATH] [--card-dir DIR] [--timing REPORT_US:CHAR_US] "
+                 "[--other VID:PID]... [--card PATH] [--card-dir DIR] [--timing REPORT_US:CHAR_US[:APDU_US]] "
                  "[--control LINE]...\n");
     return 2;
 }
