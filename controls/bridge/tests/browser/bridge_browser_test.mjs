@@ -27,6 +27,15 @@ function option(name) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Whether cond() came true within ms (the console answers on its own time).
+async function within(ms, cond) {
+  for (let waited = 0; waited < ms; waited += 50) {
+    if (cond()) return true;
+    await sleep(50);
+  }
+  return cond();
+}
+
 async function portFrom(file, child, what) {
   for (let i = 0; i < 200; ++i) {
     if (child.exitCode !== null) throw new Error(`${what} stopped (${child.exitCode})`);
@@ -158,15 +167,14 @@ async function main() {
     const logAfter = fs.readFileSync(path.join(scratch, "bridge.log"), "utf8").slice(logBefore.length);
     check("no call of the foreign page reached the reader", !logAfter.includes(" call origin="), logAfter);
     check("its requests were refused", logAfter.includes(`refused`) && logAfter.includes(foreignOrigin), logAfter);
-    check("the operator is told of the origin", console_.includes(`a page of ${foreignOrigin} asks`), console_);
+    check("the operator is told of the origin",
+          await within(10000, () => console_.includes(`a page of ${foreignOrigin} asks`)), console_);
 
     // ---- The operator approves it on the console ------------------------
     bridge.stdin.write("pending\n");
-    await sleep(300);
-    check("pending lists it", console_.includes(`1  ${foreignOrigin}`), console_);
+    check("pending lists it", await within(10000, () => console_.includes(`1  ${foreignOrigin}`)), console_);
     bridge.stdin.write("approve 1\n");
-    await sleep(300);
-    check("approved", console_.includes(`allowed ${foreignOrigin}`), console_);
+    check("approved", await within(10000, () => console_.includes(`allowed ${foreignOrigin}`)), console_);
     check("written to the operator's file",
           fs.readFileSync(path.join(scratch, "origins.txt"), "utf8").includes(foreignOrigin));
     await evil.reload();
