@@ -12,6 +12,8 @@ native=(
     locales
     libjpeg62-turbo-dev
     pcscd pcsc-tools opensc libpcsclite-dev pkg-config dpkg-dev
+    libboost-dev nlohmann-json3-dev
+    chromium chromium-driver nodejs
 )
 # The clang and fuzz presets: clang, its sanitizer runtimes and libFuzzer
 # (in libclang-rt-dev), llvm-symbolizer for readable reports.
@@ -56,6 +58,16 @@ fi
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
     echo "install-deps: generating zh_CN.UTF-8"
     as_root localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi
+
+# npm comes inside some builds of nodejs, as a package of its own with Debian's.
+if ! command -v npm >/dev/null 2>&1; then
+    as_root apt-get install -y npm
+fi
+# playwright-core for the bridge's browser tests, at the version its lock
+# file pins; it drives Debian's chromium and downloads no browser.
+if [ ! -d "$(dirname "$0")/../controls/bridge/tests/browser/node_modules/playwright-core" ]; then
+    (cd "$(dirname "$0")/../controls/bridge/tests/browser" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
 fi
 
 # Debian has no mingw build of libjpeg-turbo: the Windows photo converter
