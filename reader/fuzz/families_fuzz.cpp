@@ -9,10 +9,8 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/clock.h"
-#include "reader/device.h"
+#include "reader/fuzz/call_script.h"
 #include "reader/fuzz/fault.h"
-#include "reader/fuzz/fuzz_hid.h"
 #include "reader/fuzz/guarded.h"
 #include "reader/vomek.h"
 
@@ -229,24 +227,8 @@ void call(int h, int e, std::uint8_t p) {
     }
 }
 
-platform::VirtualClock virtualClock;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 3) return 0;
-    const std::size_t calls = data[0] % 4 + 1;
-    const std::size_t script = 1 + 2 * calls;
-    if (size < script) return 0;
-    fuzzing::FuzzHid device(data + script, size - script);
-    platform::setClock(&virtualClock);
-    platform::setHidBackend(&device);
-    vomek::forgetAllHandles();
-    ICC_Reader_PPS(0);
-    const int h = ICC_Reader_Open("USB1");
-    if (h > 0)
-        for (std::size_t i = 0; i < calls; ++i) call(h, data[1 + 2 * i] % kCalls, data[2 + 2 * i]);
-    platform::setHidBackend(nullptr);
-    platform::setClock(nullptr);
-    return 0;
+    return fuzzing::runCallScript(data, size, kCalls, call);
 }
