@@ -101,10 +101,10 @@ int doctor() {
     if (const char* sim = std::getenv("QX_SIM_ADDR"))
         std::printf("QX_SIM_ADDR=%s: the simulator daemon's readers are listed after the hidraw nodes\n", sim);
 
-    const int result = tryPorts();
+    const unsigned opened = tryPorts();
 
     std::puts("What to do:");
-    if (present == 0)
+    if (present == 0 && opened == 0)
         std::puts("  - No reader is plugged in (lsusb lists it as 072f:90d5, 072e:90d4 or 372f:b0d5): plug it in.\n"
                   "    Without one, use the simulated reader: qxrun --sim ..., or qx-simd with QX_SIM_ADDR.");
     if (refused > 0 && rule.empty())
@@ -116,9 +116,5 @@ int doctor() {
         std::puts("  - The rule gives the reader to the user at the machine's seat. A counter application that\n"
                   "    runs as a service or in a remote session has no seat: use the rule's group variant (see\n"
                   "    the rule file) and add that user to the group.");
-    if (present > 0 && refused == 0 && result != 0)
-        std::puts("  - The reader is there and may be opened, but not on USB1: open the port its identity\n"
-                  "    needs (above), or \"AUTO\".");
-    if (result == 0) std::puts("  - Nothing: the transaction library's port USB1 opens.");
-    return result;
+    return adviseOnPorts(opened);
 }

@@ -15,5 +15,10 @@ struct ReaderIdentity {
 extern const ReaderIdentity kReaderIdentities[3];
 
 // Opens USB1, USB2 and USB3 in turn (closing what opened) and prints each
-// result with the reason of a failure; 0 when USB1 opened.
-int tryPorts();
+// result with the reason of a failure. Returns which opened: bit 0 USB1,
+// bit 1 USB2, bit 2 USB3.
+unsigned tryPorts();
+
+// What to do when the ports that opened are these (tryPorts' bits), for the
+// end of the report; 0 when USB1 opened, else 1.
+int adviseOnPorts(unsigned opened);
