@@ -21,11 +21,12 @@
  *   -1000 the code is not a transaction; neither buffer is written
  *   Codes 2008, 4002, 4003, 7003, 7004 and 9999 have results of their own
  *   (below).
- * Trace log: every call that logs (code 0, the PIN, unblock, reload, debit
- * and challenge transactions: the commands sent and the answers) appends
- * time-stamped lines to "Debugqx.txt" in the process's current directory,
- * opened and closed per line; the file is never trimmed. A line that cannot
- * be written is dropped. Opening the reader (1001) logs why it failed.
+ * Trace log: codes 0 (a line saying it ran), 7003, 7004 and 7005 (the
+ * command sent and the result) and a failed 1001 (the system's reason why
+ * the reader did not open: not present, or not allowed) append
+ * time-stamped lines to "Debugqx.txt" in the process's current directory
+ * (GBK, CR LF), opening and closing it per line; the file is never trimmed.
+ * A line that cannot be written is dropped.
  * A transaction that cannot go on (out of memory) answers 1 with
  * "<DATA>99</DATA>" and a message saying so; no C++ exception leaves Run.
  *
