@@ -80,4 +80,10 @@ const PageButton* findPageButton(int page, int id) {
     return nullptr;
 }
 
+// Bound by import though no control calls them: the program takes the
+// library's whole interface, so it starts only beside a Kestrin.dll that
+// has it.
+using BoundOnly = int(KESTRIN_CALL*)(char*);
+[[gnu::used]] static const BoundOnly kBoundOnly[] = {iGetDeviceInfo, iReadSFZ};
+
 }  // namespace brevan
