@@ -6,8 +6,8 @@
 // The transactions run in order in one process, so a session opens the
 // reader first (1001), powers the card (1000) and closes the reader last
 // (1002); a failed 1001 ends the run unless --keep-going. A code Run has no
-// transaction for is refused by name (--raw hands any text to Run). With --sim a simulated
-// reader stands in for the one on USB; --pin is what its keypad types when
+// transaction for is refused by name (--raw hands any text to Run). With
+// --sim a simulated reader stands in for the one on USB; --pin is what its keypad types when
 // a transaction asks for the PIN. PINs are masked in what is printed
 // unless --show-pin is given. The session's debit runs on the simulated
 // card only, whose purse it shows before and after.
@@ -119,8 +119,8 @@ void say(const char* format, ...) {
     if (n > 0) writeOut(std::string(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1));
 }
 
-// A negative number's meaning from the headers and what to do about it:
-// " (meaning) -- hint".
+// A negative number's meaning from the headers, " (meaning)", and on a line
+// of its own what to do about it.
 std::string explanation(const std::string& code, int value, const std::string& words) {
     std::string out;
     if (!words.empty()) out += " (" + words + ")";

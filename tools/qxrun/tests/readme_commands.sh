@@ -9,7 +9,7 @@
 # replaced by it); a daemon line (qx-simd) must still be serving after a
 # second. Lines of scripts/, cmake and ctest presets, and the example's build
 # line are only checked to name what exists: they are long and run elsewhere
-# (test-all.sh, test-package.sh).
+# (test-all.sh, test-package.sh). The examples of `qxrun --help` are run too.
 set -uo pipefail
 src=$(realpath "$1")
 bin=$(realpath "$2")
@@ -53,6 +53,11 @@ mapfile -t lines < <(awk '
         next
     }
     { joining = 0; acc = "" }' "$readme")
+
+# qxrun --help's examples, as README lines.
+while read -r example; do
+    lines+=("build/linux/bin/$example")
+done < <("$bin/qxrun" --help | sed -n '/^examples:/,$s/^  \(qxrun .*\)$/\1/p')
 
 failures=0 ran=0 checked=0
 fail() {
