@@ -17,6 +17,11 @@ public:
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
     }
+    std::uint64_t nowUs() override {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u + static_cast<std::uint64_t>(ts.tv_nsec / 1000);
+    }
     LocalTime localTime() override {
         time_t t = time(nullptr);
         tm parts{};

@@ -1,17 +1,46 @@
 #include "reader/command.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "reader/device.h"
+#include "reader/polling.h"
 
 namespace vomek {
 namespace {
 
-constexpr std::uint32_t kFirstFetchDelayMs = 100;
-constexpr std::uint32_t kBusyPollMs = 200;
 // A busy reader is given this long before the exchange is abandoned; PSAM
 // commands can take seconds, a reader busy for a minute is not coming back.
-constexpr std::uint32_t kBusyLimitMs = 60000;
+constexpr std::uint64_t kBusyLimitMs = 60000;
 constexpr std::size_t kMaxBody = 0xFFFF;
+
+// Time charged to a wait on a busy reader. Each poll is charged what it
+// took on the clock, at least its own pause (so a clock that stands still
+// still ends the wait) and at most the protocol's poll: at the protocol's
+// pace every poll is charged exactly its 200 ms however long the transfers
+// take, as the protocol counts them, and at a faster pace a budget is the
+// same time on the clock however short the polls.
+class Waited {
+public:
+    // The pause before the next fetch.
+    void pause(std::uint32_t ms) {
+        pause_ = ms;
+        platform::sleepMs(ms);
+    }
+    // After the fetch that ends the poll.
+    void charge() {
+        const std::uint64_t now = platform::nowMs();
+        const std::uint64_t most = std::max<std::uint64_t>(pause_, kProtocolPolling.busyPollMs);
+        spent_ += std::clamp<std::uint64_t>(now - last_, pause_, most);
+        last_ = now;
+    }
+    std::uint64_t ms() const { return spent_; }
+
+private:
+    std::uint64_t last_ = platform::nowMs();
+    std::uint32_t pause_ = 0;
+    std::uint64_t spent_ = 0;
+};
 
 }  // namespace
 
@@ -123,34 +152,40 @@ Report ask(const Link& handle, Cmd id, const Params& params) {
 }
 
 int awaitReply(const Link& handle, Report& reply, FirstFetch first) {
-    if (first == FirstFetch::AfterPause) platform::sleepMs(kFirstFetchDelayMs);
+    const Polling pace = polling();
+    if (first == FirstFetch::AfterPause) platform::sleepMs(pace.firstWaitMs);
     if (!fetchReport(handle, reply)) return VOMEK_E_TRANSFER;
-    std::uint32_t waited = 0;
+    Waited waited;
     while (reply[3] == kBusyStatus) {
-        if (waited >= kBusyLimitMs) return VOMEK_E_READER;
-        platform::sleepMs(kBusyPollMs);
-        waited += kBusyPollMs;
+        if (waited.ms() >= kBusyLimitMs) return VOMEK_E_READER;
+        waited.pause(pace.busyPollMs);
         // A failed re-fetch keeps the busy status and we poll again.
         Report again;
         if (fetchReport(handle, again)) reply = again;
+        waited.charge();
     }
     return VOMEK_OK;
 }
 
 int awaitReplyTimed(const Link& handle, Report& reply, std::uint8_t seconds) {
-    platform::sleepMs(kFirstFetchDelayMs);
+    const Polling pace = polling();
+    platform::sleepMs(pace.firstWaitMs);
     if (!fetchReport(handle, reply)) return VOMEK_E_TRANSFER;
-    int budget = seconds * 1000;
+    const std::uint64_t budget = seconds * 1000u;
+    Waited waited;
     while (reply[3] == kBusyStatus) {
-        platform::sleepMs(kBusyPollMs);
+        // The budget is charged with the time before this poll: the reader
+        // gets one more look after it runs out.
+        const std::uint64_t spent = waited.ms();
+        waited.pause(pace.busyPollMs);
         Report again;
         if (fetchReport(handle, again)) reply = again;
+        waited.charge();
         // A reply that arrived with the last fetch is taken, not thrown away.
-        if (budget <= 0 && reply[3] == kBusyStatus) {
+        if (spent >= budget && reply[3] == kBusyStatus) {
             cancelInput(handle, kCancelAfterTimedWait);
             return VOMEK_E_READER;
         }
-        budget -= static_cast<int>(kBusyPollMs);
     }
     return VOMEK_OK;
 }

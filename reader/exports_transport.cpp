@@ -1,8 +1,10 @@
-// Exports of the transport family: open, close, RF field, hex text.
+// Exports of the transport family: open, close, RF field, hex text, the
+// polling pace.
 #include "reader/boundary.h"
 #include "reader/command.h"
 #include "reader/device.h"
 #include "reader/hextext.h"
+#include "reader/polling.h"
 #include "reader/vomek.h"
 
 using namespace vomek;
@@ -31,6 +33,10 @@ VOMEK_API int VOMEK_CALL StrToHex(const char* text, int len, unsigned char* out)
     if (text == nullptr || out == nullptr || len < 2) return VOMEK_OK;
     readHexLeniently(text, static_cast<std::size_t>(len), out);
     return VOMEK_OK;
+}
+
+VOMEK_API int VOMEK_CALL ICC_Reader_SetPolling(int firstWaitMs, int busyPollMs) noexcept {
+    return setPolling(firstWaitMs, busyPollMs);
 }
 
 }  // extern "C"

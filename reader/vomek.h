@@ -25,9 +25,9 @@
  * therefore never interleaved with another thread's, on any reader. A PIN
  * or key wait holds the lock for the whole wait (up to about 2.5 times its
  * time-out): no other call reaches a reader meanwhile. HexToStr, StrToHex,
- * ICC_Reader_Libinfo, ICC_Reader_PPS, ICC_Reader_ChangeSlot,
- * ICC_PassSetKeyLen and base64_encode do not talk to the reader and take no
- * lock.
+ * ICC_Reader_Libinfo, ICC_Reader_PPS, ICC_Reader_SetPolling,
+ * ICC_Reader_ChangeSlot, ICC_PassSetKeyLen and base64_encode do not talk to
+ * the reader and take no lock.
  *
  * No C++ exception leaves a function: a call that cannot be carried out
  * answers with its failure result (-15 unless the function says otherwise).
@@ -154,6 +154,21 @@ VOMEK_API int VOMEK_CALL HexToStr(const unsigned char* data, int len, char* out)
  * is ignored; characters that are not hex digits count as 0; no NUL is
  * written). Returns 0. */
 VOMEK_API int VOMEK_CALL StrToHex(const char* text, int len, unsigned char* out) VOMEK_NOTHROW;
+
+/* Sets how long every reply wait pauses: firstWaitMs before the first fetch
+ * of a reply (1..100), busyPollMs between fetches while the reader answers
+ * busy (1..200). 100 and 200 are the reader protocol's own pace and the
+ * default; shorter pauses take each reply sooner after the reader has it,
+ * at the cost of more fetches. Nothing sent to the reader changes, and no
+ * wait limit gets shorter: a limit is time on the clock, not a number of
+ * polls (Rcard's seconds, the minute a busy reader is given). The PIN
+ * pad's waits for the holder and the pauses after switching the field off
+ * keep their pace. The setting is process-wide; at load the library takes
+ * it from the environment variable VOMEK_POLLING ("FIRST,POLL", e.g.
+ * "5,2"), ignoring a value that does not parse or is out of range.
+ * Returns 0, or
+ *   -14 a value out of its range (the setting stays as it was) */
+VOMEK_API int VOMEK_CALL ICC_Reader_SetPolling(int firstWaitMs, int busyPollMs) VOMEK_NOTHROW;
 
 /* ---- Contact cards and SAM slots ------------------------------------
  * slot: 1 user card, 2 second card slot, 17..24 SAM 1..8 (low byte used).

@@ -37,7 +37,8 @@ struct Reply {
     std::uint8_t status = kStatusOk;
     std::vector<std::uint8_t> data;
     std::uint64_t workUs = 0;   // device time the command takes (counted)
-    std::uint64_t readyUs = 0;  // of which the reply answers busy (with a clock)
+    std::uint64_t readyUs = 0;  // of which the reply answers busy (with a clock); the
+                                // rest holds the first fetch (with a wire clock)
 };
 
 // How the frame's 16-bit length field relates to the body (code and

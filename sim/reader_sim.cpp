@@ -30,7 +30,12 @@ void record(ReaderSim::State& s, ReceivedFrame frame) {
 void answer(ReaderSim::State& s, std::uint8_t status, const std::vector<std::uint8_t>& data, ReplyForm form,
             std::uint64_t workUs = 0, std::uint64_t readyUs = 0) {
     s.deviceTimeUs += workUs;
-    s.readyAtMs = s.clock ? s.clock->nowMs() + (readyUs + 999) / 1000 : 0;
+    s.readyAtUs = s.clock ? s.clock->nowUs() + readyUs : 0;
+    // Work the reply is not answered busy for (a power-on's answer to
+    // reset) holds the host's fetch instead.
+    s.heldUntilUs = s.clock && workUs > readyUs ? s.clock->nowUs() + workUs : 0;
+    s.replyTaken = false;
+    s.replyTimes = {s.readyAtUs, 0};
     std::vector<Report> reports;
     if (!s.scripted.empty()) {
         ReaderSim::State::Scripted next = std::move(s.scripted.front());
@@ -63,7 +68,7 @@ bool ReaderSim::setFeature(const std::uint8_t* report) {
         return false;
     }
     ++s.reportsSet;
-    s.deviceTimeUs += s.timing.reportUs;
+    s.transfer();
     switch (s.assembler.feed(report)) {
     case frames::Assembler::Step::More:
         return true;
@@ -101,24 +106,36 @@ bool ReaderSim::getFeature(std::uint8_t* report) {
         return false;
     }
     ++s.reportsFetched;
-    s.deviceTimeUs += s.timing.reportUs;
     // An active PIN entry answers the host's polls by itself.
     if (s.pending.empty() && s.pinpad.phase == PinPadInfo::Phase::Active) {
         const std::vector<Report> reports = handlers::pollPinPad(s);
         s.pending.assign(reports.begin(), reports.end());
     }
     if (!s.pending.empty()) {
+        std::uint64_t now = s.clock ? s.clock->nowUs() : 0;
         if (s.busyLeft > 0) {
             --s.busyLeft;
             s.last = frames::busyReport();
-        } else if (s.clock && s.clock->nowMs() < s.readyAtMs) {
+            ++s.busyAnswers;
+        } else if (s.clock && now < s.readyAtUs) {
             // The card is still working on it.
             s.last = frames::busyReport();
+            ++s.busyAnswers;
         } else {
+            if (s.wire && now < s.heldUntilUs) {
+                s.wire->advanceUs(s.heldUntilUs - now);
+                now = s.heldUntilUs;
+            }
+            s.heldUntilUs = 0;
+            if (!s.replyTaken) s.replyTimes.takenUs = now;
+            s.replyTaken = true;
             s.last = s.pending.front();
             s.pending.pop_front();
         }
     }
+    // The reader answers with what it has when the fetch comes; the
+    // transfer takes its time after that.
+    s.transfer();
     // With nothing pending the reader hands out its last report again.
     std::memcpy(report, s.last.data(), s.last.size());
     return true;
@@ -162,6 +179,7 @@ void ReaderSim::clearObservations() {
     s.lastApdu.clear();
     s.lastResponse.clear();
     s.deviceTimeUs = 0;
+    s.busyAnswers = 0;
 }
 
 // --- Cards ------------------------------------------------------------------
@@ -307,9 +325,21 @@ void ReaderSim::setTiming(const Timing& timing) { state_->timing = timing; }
 Timing ReaderSim::timing() const { return state_->timing; }
 void ReaderSim::setClock(platform::Clock* clock) {
     state_->clock = clock;
-    state_->readyAtMs = 0;
+    state_->wire = nullptr;
+    state_->readyAtUs = 0;
+}
+void ReaderSim::setWireClock(platform::VirtualClock* clock) {
+    setClock(clock);
+    state_->wire = clock;
 }
 std::uint64_t ReaderSim::deviceTimeUs() const { return state_->deviceTimeUs; }
+std::size_t ReaderSim::busyAnswers() const { return state_->busyAnswers; }
+ReplyTimes ReaderSim::lastReplyTimes() const { return state_->replyTimes; }
+
+void ReaderSim::State::transfer() {
+    deviceTimeUs += timing.reportUs;
+    if (wire) wire->advanceUs(timing.reportUs);
+}
 
 // --- Observation ----------------------------------------------------------------
 

@@ -15,7 +15,8 @@
 
 namespace platform {
 class Clock;
-}
+class VirtualClock;
+}  // namespace platform
 
 namespace sim {
 
@@ -54,11 +55,21 @@ constexpr std::uint8_t kSam1Slot = 0x0D;
 
 // How long the device takes. Only counted, unless the reader has a clock:
 // then a reply the card is still working on answers busy until the clock
-// reaches the time it is ready.
+// reaches the time it is ready (its characters and its processing after the
+// request's last report), and a fetch before then costs a report's time
+// like any other.
 struct Timing {
     std::uint32_t reportUs = 1000;  // one feature report either way (a USB full-speed frame)
     std::uint32_t charUs = 1250;    // one character to or from a card at the reset rate
                                     // (12 etu of 372 clocks at 3.57 MHz); PPS speeds it up
+    std::uint32_t commandUs = 0;    // a card's own work on each APDU, beyond its characters
+};
+
+// When the last reply was ready, and when its first report went out (device
+// clock, microseconds; 0 without a clock).
+struct ReplyTimes {
+    std::uint64_t readyUs = 0;
+    std::uint64_t takenUs = 0;
 };
 
 // A contact slot as the reader sees it.
@@ -224,8 +235,15 @@ public:
     // The device clock that busy answers are measured on; nullptr (the
     // default) answers every reply at once. The caller keeps ownership.
     void setClock(platform::Clock* clock);
+    // As setClock with a virtual clock that the transfers themselves move
+    // on, by the report time of each report set or fetched: the host's
+    // clock then shows what a call takes on the wire, sleeps and transfers.
+    void setWireClock(platform::VirtualClock* clock);
     // Device time spent so far: report transfers, card characters, waits.
     std::uint64_t deviceTimeUs() const;
+    // Fetches answered busy so far (scripted or while the card worked).
+    std::size_t busyAnswers() const;
+    ReplyTimes lastReplyTimes() const;
 
     // --- Observation ----------------------------------------------------
     // Frames received, good and bad, oldest first; a long-running reader
@@ -233,8 +251,8 @@ public:
     const std::vector<ReceivedFrame>& frames() const;
     std::size_t reportsSet() const;
     std::size_t reportsFetched() const;
-    // Forgets frames, report, cancel and APDU counts, the last APDU and the
-    // device time; the reader's state (RF mode, DFU mode, cards) stays.
+    // Forgets frames, report, cancel, APDU and busy counts, the last APDU
+    // and the device time; the reader's state (RF mode, DFU mode, cards) stays.
     void clearObservations();
 
     std::uint8_t rfMode() const;             // last RF control mode, 0xFF before any

@@ -99,7 +99,7 @@ Reply contactApdu(State& s, const Frame& f) {
     Reply r = isPps             ? pps(s, *slot, apdu)
               : s.hostileCard ? Reply{kStatusOk, s.hostileCard(s.lastApduSlot, apdu)}
                               : Reply{kStatusOk, slot->card->transmit(apdu)};
-    if (!isPps) r.workUs = r.readyUs = cardCharsUs(s, *slot, apdu.size() + r.data.size());
+    if (!isPps) r.workUs = r.readyUs = cardCharsUs(s, *slot, apdu.size() + r.data.size()) + s.timing.commandUs;
     s.lastResponse = r.data;
     return r;
 }

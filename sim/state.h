@@ -106,8 +106,16 @@ struct ReaderSim::State {
     // --- Timing ----------------------------------------------------------
     Timing timing;
     platform::Clock* clock = nullptr;
-    std::uint64_t readyAtMs = 0;  // the pending reply answers busy until then
+    platform::VirtualClock* wire = nullptr;  // moved on by each report transfer
+    std::uint64_t readyAtUs = 0;  // the pending reply answers busy until then
+    std::uint64_t heldUntilUs = 0;  // a reply never answered busy holds its first fetch until then
+    bool replyTaken = false;      // its first report went out
+    ReplyTimes replyTimes;
     std::uint64_t deviceTimeUs = 0;
+    std::size_t busyAnswers = 0;
+
+    // One report moved either way.
+    void transfer();
 
     Slot* slot(std::uint8_t code) {
         auto it = slots.find(code & 0x7F);

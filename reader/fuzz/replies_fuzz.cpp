@@ -52,7 +52,7 @@ std::vector<unsigned char> apduOf(std::uint8_t p) {
 std::size_t textLength(Guarded& g) { return std::strlen(g.text()); }
 
 // Calls export number `e` (0 .. kExports - 1) with parameter p.
-constexpr int kExports = 43;
+constexpr int kExports = 44;
 void call(int h, int e, std::uint8_t p) {
     switch (e) {
     case 0: case 1: case 2: case 3: {
@@ -193,6 +193,8 @@ void call(int h, int e, std::uint8_t p) {
         require(out.terminated(), "library text not ended inside its buffer");
         break;
     }
+    // The pace of the calls after it, in and out of range.
+    case 43: ICC_Reader_SetPolling(p % 128 - 8, p); break;
     }
 }
 
@@ -210,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::setHidBackend(&device);
     vomek::forgetAllHandles();
     ICC_Reader_PPS(0);
+    ICC_Reader_SetPolling(100, 200);
     const int h = ICC_Reader_Open("USB1");
     if (h > 0)
         for (std::size_t i = 0; i < calls; ++i) call(h, data[1 + 2 * i] % kExports, data[2 + 2 * i]);

@@ -62,6 +62,16 @@ TEST_F(VomekOnWindows, BusyReaderIsPolledUntilItAnswers) {
     EXPECT_EQ(ask("reports?"), "1 3") << "fetched twice busy, then the answer";
 }
 
+TEST_F(VomekOnWindows, AFastPaceTakesTheSameReplies) {
+    EXPECT_EQ(ICC_Reader_SetPolling(0, 2), -14);
+    ASSERT_EQ(ICC_Reader_SetPolling(5, 2), 0);
+    ask("busy 2");
+    Bytes out(8);
+    EXPECT_EQ(ICC_Reader_ReadEEPROM(handle, 0, 8, out.data()), 8);
+    EXPECT_EQ(ask("reports?"), "1 3");
+    EXPECT_EQ(ICC_Reader_SetPolling(100, 200), 0);
+}
+
 TEST_F(VomekOnWindows, HostileRepliesAreRefusedWithoutCopying) {
     // One report claiming 200 data bytes, a spanning reply of 256 bytes for
     // 16 asked, an unknown report marker.

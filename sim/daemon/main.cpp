@@ -126,19 +126,21 @@ bool writePortFile(const std::string& path, unsigned port) {
 }
 
 bool parseTiming(const char* text, sim::Timing& t) {
-    unsigned long report = 0, character = 0;
+    unsigned long report = 0, character = 0, command = 0;
     char tail = 0;
-    if (std::sscanf(text, "%lu:%lu%c", &report, &character, &tail) != 2 || report > 1000000 || character > 1000000)
-        return false;
+    const int n = std::sscanf(text, "%lu:%lu:%lu%c", &report, &character, &command, &tail);
+    if (n == 2 && std::strchr(text, ':') != std::strrchr(text, ':')) return false;
+    if ((n != 2 && n != 3) || report > 1000000 || character > 1000000 || command > 1000000) return false;
     t.reportUs = static_cast<std::uint32_t>(report);
     t.charUs = static_cast<std::uint32_t>(character);
+    t.commandUs = static_cast<std::uint32_t>(command);
     return true;
 }
 
 const char kHelp[] =
     "usage: qx-simd [--port N] [--port-file PATH] [--devices N] [--identity VID:PID]...\n"
     "               [--other VID:PID]... [--card PATH] [--card-dir DIR]\n"
-    "               [--timing REPORT_US:CHAR_US] [--control LINE]...\n"
+    "               [--timing REPORT_US:CHAR_US[:APDU_US]] [--control LINE]...\n"
     "Serves simulated readers on 127.0.0.1 (protocol: sim/wire.h) until SIGINT or SIGTERM.\n"
     "  --devices N         N readers (default 1); 0 is a machine without reader\n"
     "  --identity VID:PID  identity of the next reader, in order (hex); readers\n"
@@ -152,8 +154,9 @@ const char kHelp[] =
     "                      image stops the daemon with its line and reason\n"
     "  --card-dir DIR      the directory whose images the load-card control line\n"
     "                      may load; without it load-card is refused\n"
-    "  --timing R:C        microseconds per report and per card character, on\n"
-    "                      the real clock: replies the card is still working on\n"
+    "  --timing R:C[:A]    microseconds per report, per card character and of\n"
+    "                      the card's own work per APDU (0 unless given), on the\n"
+    "                      real clock: replies the card is still working on\n"
     "                      answer busy until it is done\n"
     "  --control LINE      a control line (sim/control.h) run on every reader at\n"
     "                      start, in order, e.g. \"pinpad digits 654321\"; a line\n"
@@ -225,7 +228,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--control") {
             controls.push_back(value);
         } else if (arg == "--timing") {
-            if (!parseTiming(value, timing)) return usage("--timing " + std::string(value) + ": not REPORT_US:CHAR_US");
+            if (!parseTiming(value, timing))
+                return usage("--timing " + std::string(value) + ": not REPORT_US:CHAR_US[:APDU_US]");
             timed = true;
         }
     }

@@ -204,6 +204,37 @@ TEST_F(Timed, ApduAnswersWaitForTheCardsCharacters) {
     EXPECT_EQ(poll(), 0x00);
 }
 
+// With a wire clock every report moves the clock on, a fetch that comes
+// before the card is done answers busy and costs its report like any
+// other, and the card's own time per APDU comes on top of its characters.
+TEST(WireClock, EarlyFetchesAnswerBusyAndCostTheirReport) {
+    platform::VirtualClock clock;
+    sim::ReaderSim sim;
+    sim.setTiming({1000, 1000, 3000});
+    sim.setWireClock(&clock);
+    powerOn(sim, sim::kUserSlot);
+    sim.clearObservations();
+    const std::uint64_t start = clock.nowUs();
+    send(sim, frame({0x72, 0x0C, 0x00, 0x00, 0xA4, 0x00, 0x00, 0x02, 0x3F, 0x00}));
+    EXPECT_EQ(clock.nowUs(), start + 1000) << "one report out";
+    // 7 characters out, 2 back and 3 ms of the card's work: ready 12 ms later.
+    const std::uint64_t ready = start + 1000 + 12000;
+    int busy = 0;
+    sim::Report r{};
+    while (sim.getFeature(r.data()) && r[3] == 0x16) ++busy;
+    EXPECT_EQ(busy, 12);
+    EXPECT_EQ(sim.busyAnswers(), 12u);
+    EXPECT_EQ(r[3], 0x00);
+    EXPECT_EQ(r[4], 2);
+    EXPECT_EQ(sim.lastReplyTimes().readyUs, ready);
+    EXPECT_EQ(sim.lastReplyTimes().takenUs, ready);
+    EXPECT_EQ(clock.nowUs(), ready + 1000) << "the reply's own report";
+    EXPECT_EQ(sim.deviceTimeUs(), 1000u + 9000u + 3000u + 13 * 1000u);
+    EXPECT_EQ(clock.sleeps(), 0u) << "transfers are not sleeps";
+    sim.clearObservations();
+    EXPECT_EQ(sim.busyAnswers(), 0u);
+}
+
 TEST(DeviceTime, CountsReportsAndCardCharacters) {
     sim::ReaderSim sim;
     sim.setTiming({100, 1000});

@@ -104,6 +104,9 @@ constexpr int kReadBuffer = 2048;
 
 const std::vector<Export>& exports() {
     static const std::vector<Export> table = {
+        // ---- the library's own settings ---------------------------------------
+        row("ICC_Reader_SetPolling", ICC_Reader_SetPolling, {number("first-wait-ms"), number("busy-poll-ms")}),
+
         // ---- contact cards --------------------------------------------------
         row("ICC_Reader_pre_PowerOn", ICC_Reader_pre_PowerOn,
             {handle(), number("slot"), out("atr", VOMEK_ATR_MAX, Show::Result)}),
