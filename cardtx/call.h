@@ -16,11 +16,11 @@ namespace trelda {
 // Capacities of the caller's buffers in bytes, the terminator included, as
 // trelda.h documents them. A code whose longest result needs more data room
 // says so in the code table (run.cpp).
-constexpr std::size_t kDataCapacity = 255;
+constexpr std::size_t kDataCapacity = TRELDA_DATA_SIZE;
 constexpr std::size_t kMsgCapacity = TRELDA_MSG_SIZE;
 // 2007: the longest whole file the card map can give (DF04 EF08, ten rows
 // of debit records at full length) and its terminator.
-constexpr std::size_t kWholeFileCapacity = TRELDA_DATA_SIZE_MAX;
+constexpr std::size_t kWholeFileCapacity = TRELDA_WHOLE_FILE_SIZE;
 
 // Text for a caller's buffer of `capacity` bytes, the terminator included.
 // What would not fit is not kept: the builder remembers that it overflowed,

@@ -5,6 +5,7 @@
 #include "cardtx/apdu.h"
 #include "cardtx/session.h"
 #include "cardtx/status_words.h"
+#include "platform/bytes.h"
 #include "reader/vomek.h"
 
 namespace trelda {
@@ -59,7 +60,7 @@ int AuthenticateWithPsam(const KeyReference& key) {
     if (!accepted(cryptogram, Expect::Done) || cryptogram.length() < 10) return -1;
 
     std::vector<std::uint8_t> authenticate{0x00, 0x82, 0x00, key.cardKeyId, 0x10};
-    authenticate.insert(authenticate.end(), cryptogram.bytes, cryptogram.bytes + 8);
+    platform::appendBytes(authenticate, cryptogram.bytes, cryptogram.bytes + 8);
     authenticate.insert(authenticate.end(), kFixedBlock, kFixedBlock + 8);
     return accepted(sendApdu(kUserSlot, authenticate), Expect::Accepted) ? 0 : -1;
 }

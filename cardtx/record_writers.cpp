@@ -6,6 +6,7 @@
 #include "cardtx/hexconv.h"
 #include "cardtx/status_words.h"
 #include "cardtx/tagged_text.h"
+#include "platform/bytes.h"
 
 namespace trelda {
 namespace {
@@ -17,7 +18,7 @@ bool selectForWrite(const char* file, std::uint8_t p1) {
 
 bool updateRecord(std::uint8_t record, const std::string& data) {
     std::vector<std::uint8_t> apdu{0x00, 0xDC, record, 0x04, static_cast<std::uint8_t>(data.size())};
-    apdu.insert(apdu.end(), data.begin(), data.end());
+    platform::appendBytes(apdu, data.begin(), data.end());
     return accepted(sendApdu(kUserSlot, apdu), Expect::Done);
 }
 

@@ -59,6 +59,8 @@ const Transaction* findTransaction(int code) {
 
 }  // namespace
 
+bool isTransaction(int code) { return findTransaction(code) != nullptr; }
+
 }  // namespace trelda
 
 using namespace trelda;

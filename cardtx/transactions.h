@@ -7,6 +7,9 @@
 
 namespace trelda {
 
+// Whether Run has a transaction of this code (tools refuse the others by name).
+bool isTransaction(int code);
+
 // Identify the library and open or close the reader.
 int identifyLibrary(Call& call);  // 0
 int openReader(Call& call);       // 1001

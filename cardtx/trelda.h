@@ -10,15 +10,23 @@
  *         included). A result never runs past it: one that would not fit is
  *         a failure (1, "<DATA>99</DATA>", msg: the result is too long).
  *   msg   out, on failure only: the reason (GBK text, or a reader error
- *         code as decimal text). Caller-owned, 255 bytes.
+ *         code as decimal text, e.g. "-20": its meaning is in
+ *         vomek_results.h). Caller-owned, TRELDA_MSG_SIZE (255) bytes; the
+ *         texts and their meanings are listed in docs/messages.md.
  * Returns
  *   0     success, data holds the envelope
  *   1     failure, msg holds the reason
  *   < 0   a reader library error passed through (opening the reader), or
- *         -5 when the national interface library cannot be loaded
+ *         one of this library's own, TRELDA_E_* below
  *   -1000 the code is not a transaction; neither buffer is written
  *   Codes 2008, 4002, 4003, 7003, 7004 and 9999 have results of their own
  *   (below).
+ * Trace log: codes 0 (a line saying it ran), 7003, 7004 and 7005 (the
+ * command sent and the result) and a failed 1001 (the system's reason why
+ * the reader did not open: not present, or not allowed) append
+ * time-stamped lines to "Debugqx.txt" in the process's current directory
+ * (GBK, CR LF), opening and closing it per line; the file is never trimmed.
+ * A line that cannot be written is dropped.
  * A transaction that cannot go on (out of memory) answers 1 with
  * "<DATA>99</DATA>" and a message saying so; no C++ exception leaves Run.
  *
@@ -39,8 +47,29 @@
  * 2001  card number after a reset: 9 characters                             255
  * 2002  social security number: 18 characters                               255
  * 2003  "DAZ1" and the reader's serial number                               255
- * 2004  card identification data, <C01>..<C07>                              255
- * 2005  the holder's basic data, <C01>..<C07>                               255
+ * 2004  card identification data, <C01>..<C07> (DDF1 EF05):                255
+ *         C01 card identification code: 32 hex digits (16 bytes)
+ *         C02 card type: 1 byte as stored (may be a zero byte)
+ *         C03 standard version: up to 4 characters ("3.00")
+ *         C04 issuing organisation: 24 hex digits (12 bytes)
+ *         C05 date of issue: 8 digits YYYYMMDD (BCD read as hex)
+ *         C06 date of expiry: 8 digits YYYYMMDD
+ *         C07 card number: up to 9 characters ("K70315826")
+ * 2005  the holder's basic data, <C01>..<C07> (DDF1 EF06):                  255
+ *         C01 social security number: up to 18 characters
+ *         C02 name: up to 30 bytes, GBK
+ *         C03 name, continued: up to 20 bytes, GBK (usually empty)
+ *         C04 sex: 1 character, "1" male, "2" female
+ *         C05 ethnic group: 1 raw byte, not text: its value is the nation's
+ *             code (0x01 Han, as PICC_Reader_ReadIDMsg's list), so it may be
+ *             a control byte; read it as a number
+ *         C06 place of birth: 6 lower-case hex digits (region code)
+ *         C07 date of birth: 8 digits YYYYMMDD
+ *       Text values end at the card's first zero byte; an item the card
+ *       lacks is empty. 2002, 2004 and 2005 fail with 1 and the text "card
+ *       is blank" (kCardBlank in docs/messages.md) when the card does not
+ *       hold the application (its first read is refused), as 1000 does;
+ *       data stays as it was.
  * 2006  one item named in the input, read after the PIN from the keypad    255
  *       is verified: "<DF01><EF05><C02></C02>" gives "<DATA><DF01><EF05>
  *       <C02>" value "</C02></DATA>" (an item the map or the card lacks:
@@ -120,10 +149,22 @@
 extern "C" {
 #endif
 
-/* Bytes of the largest data buffer any code above needs (2007), and of msg;
- * a caller that runs any code passes data of TRELDA_DATA_SIZE_MAX. */
-#define TRELDA_DATA_SIZE_MAX 1492
+/* Capacities of the caller's buffers in bytes, the terminator included:
+ * data of every code but 2007, data of 2007, and msg. */
+#define TRELDA_DATA_SIZE 255
+#define TRELDA_WHOLE_FILE_SIZE 1492
 #define TRELDA_MSG_SIZE 255
+/* The data buffer of a caller that runs any code (the largest above). */
+#define TRELDA_DATA_SIZE_MAX TRELDA_WHOLE_FILE_SIZE
+
+/* ---- Results of Run: this library's own ------------------------------ */
+#define TRELDA_OK 0
+#define TRELDA_FAILED 1
+#define TRELDA_E_NOT_A_TRANSACTION (-1000) /* any: the code is not a transaction; neither buffer is written */
+#define TRELDA_E_NO_KESTRIN (-5)           /* 8001: the national interface library cannot be loaded or lacks the entry */
+#define TRELDA_E_PIN_ENTRY (-1)            /* 2008: the PIN entry on the keypad failed before the check */
+#define TRELDA_E_NO_ATTEMPTS_LEFT (-1)     /* 4002: no PIN attempts left, the PIN is blocked */
+#define TRELDA_E_ENCRYPTOR (-1)            /* 9999: the encryptor library is missing or refuses */
 
 TRELDA_API int TRELDA_CALL Run(const char* code, char* data, char* msg);
 

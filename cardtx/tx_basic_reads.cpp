@@ -22,18 +22,32 @@ namespace {
 // ISO 7816-3 answers to reset hold at most 33 bytes.
 constexpr int kMaxAtrLength = 33;
 
+// The first read of 2002, 2004 and 2005 decides: a reader error is passed on,
+// an answer without SW1 90 means a card without the application (its DDF1
+// select failed, or the file is empty), which 1000 calls blank too. Empty
+// values reported as success would be stored as the holder's data.
+// Returns kOk when the read may be used.
+int judgeFirstRead(Call& call, const Answer& a) {
+    if (a.result < 0) return call.failWithResult(a.result);
+    if (!accepted(a, Expect::Done)) return call.failLeavingData(text::kCardBlank);
+    return kOk;
+}
+
 // Codes 2004 and 2005: every item of a DDF1 file, as the map shows it. Only
-// a reader error on the first read ends the transaction; a later one gives
-// an empty value.
+// the first read can end the transaction; a later one that fails gives an
+// empty value.
 int readDdf1File(Call& call, const char* ef) {
     TextBuilder& data = call.data();
     data.set("<DATA>");
     for (const ItemChoice& c : wholeFileOrder("DDF1", ef)) {
         const SimpleItem& item = *c.simple;
         Answer a = readItemRecord(item, item.single);
-        if (a.result < 0 && c.number == 1) {
-            data.reset();
-            return call.failWithResult(a.result);
+        if (c.number == 1) {
+            int judged = judgeFirstRead(call, a);
+            if (judged != kOk) {
+                data.reset();
+                return judged;
+            }
         }
         data.element(itemElementName(item.item), itemValue(a, item.single, item.shown));
     }
@@ -97,7 +111,7 @@ int readSocialSecurityNumber(Call& call) {
     sendApdu(kUserSlot, selectCommand("EF06"));
     const SimpleItem& number = mapItem("DDF1", "EF06", 1);
     Answer a = readItemRecord(number, number.single);
-    if (a.result < 0) return call.failWithResult(a.result);
+    if (int judged = judgeFirstRead(call, a); judged != kOk) return judged;
     call.data().set("<DATA>").append(itemValue(a, number.single)).append("</DATA>");
     return kOk;
 }

@@ -18,6 +18,7 @@
 #include "cardtx/texts.h"
 #include "cardtx/tracelog.h"
 #include "cardtx/transactions.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "reader/vomek.h"
 #include "reader/vomek_results.h"
@@ -138,7 +139,7 @@ bool pinOfInput(const std::string& input, std::string& pin) {
 int VerifyPin(Call& call, const std::string& pin) {
     std::vector<std::uint8_t> packed = packPinDigits(pin);
     std::vector<std::uint8_t> verify{0x00, 0x20, 0x00, 0x00, static_cast<std::uint8_t>(packed.size())};
-    verify.insert(verify.end(), packed.begin(), packed.end());
+    platform::appendBytes(verify, packed.begin(), packed.end());
     Answer a = sendApdu(kUserSlot, verify);
     if (a.result < 0) return call.fail(std::to_string(a.result));
     PinVerdict verdict = judgeVerify(a);
@@ -226,7 +227,7 @@ int unblockHolderPin(Call& call) {
     }
     if (ok) {
         std::vector<std::uint8_t> mac{0x80, 0xFA, 0x05, 0x00, 0x10};
-        mac.insert(mac.end(), s.cardChallenge, s.cardChallenge + 8);
+        platform::appendBytes(mac, s.cardChallenge, s.cardChallenge + 8);
         for (std::uint8_t b : {0x84, 0x24, 0x00, 0x00, 0x04, 0x80, 0x00, 0x00}) mac.push_back(b);
         ok = accepted(sendApdu(kPsamSlot, mac), Expect::MoreWaiting);
     }

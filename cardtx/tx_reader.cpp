@@ -1,4 +1,6 @@
 // Identify the library, open and close the reader.
+#include <string>
+
 #include "cardtx/results.h"
 #include "cardtx/session.h"
 #include "cardtx/texts.h"
@@ -18,6 +20,11 @@ int openReader(Call& call) {
     int handle = ICC_Reader_Open("USB1");
     session().readerHandle = handle;
     if (handle < 0) {
+        // The result alone cannot tell a reader that is not plugged in from
+        // one the user may not open; the log keeps the system's reason.
+        char reason[VOMEK_OPEN_ERROR_SIZE] = {};
+        ICC_Reader_GetOpenError(reason, sizeof reason);
+        WriteLog(("1001 USB1 " + std::to_string(handle) + ": " + reason).c_str());
         call.data().set(kFailureEnvelope);
         return handle;  // the reader library's result, passed on
     }

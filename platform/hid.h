@@ -31,6 +31,9 @@ public:
     virtual std::vector<std::string> enumerate() = 0;
     // Opens a path for reading and writing, shared; kNoHidHandle on failure.
     virtual HidHandle open(const std::string& path) = 0;
+    // Why this backend's last open failed, as the system words it
+    // ("Permission denied"); empty when it does not say.
+    virtual std::string lastOpenError() { return ""; }
     virtual bool identity(HidHandle h, HidIdentity& out) = 0;
     virtual bool close(HidHandle h) = 0;
     // report points at kReportSize bytes; byte 0 is the report id.

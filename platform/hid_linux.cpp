@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <string>
 
 #include "platform/hid.h"
 #include "platform/hid_daemon.h"
@@ -39,8 +40,13 @@ public:
 
     HidHandle open(const std::string& path) override {
         int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        return fd < 0 ? kNoHidHandle : fd;
+        if (fd < 0) {
+            lastOpenError_ = std::strerror(errno);
+            return kNoHidHandle;
+        }
+        return fd;
     }
+    std::string lastOpenError() override { return lastOpenError_; }
 
     bool identity(HidHandle h, HidIdentity& out) override {
         hidraw_devinfo info{};
@@ -67,6 +73,9 @@ public:
         std::memcpy(report, buf, kReportSize);
         return true;
     }
+
+private:
+    std::string lastOpenError_;
 };
 
 // hidraw nodes, and the simulator daemon's devices by their names.
@@ -78,8 +87,10 @@ public:
         return paths;
     }
     HidHandle open(const std::string& path) override {
-        return isDaemonPath(path) ? daemon_.open(path) : hidraw_.open(path);
+        lastOpened_ = isDaemonPath(path) ? static_cast<HidBackend*>(&daemon_) : &hidraw_;
+        return lastOpened_->open(path);
     }
+    std::string lastOpenError() override { return lastOpened_->lastOpenError(); }
     bool identity(HidHandle h, HidIdentity& out) override { return of(h).identity(h, out); }
     bool close(HidHandle h) override { return of(h).close(h); }
     bool setFeature(HidHandle h, const std::uint8_t* report) override { return of(h).setFeature(h, report); }
@@ -90,6 +101,7 @@ private:
 
     HidrawBackend hidraw_;
     DaemonHidBackend daemon_;
+    HidBackend* lastOpened_ = &hidraw_;
 };
 
 }  // namespace

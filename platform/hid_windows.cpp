@@ -11,6 +11,7 @@ extern "C" {
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/hid.h"
 
@@ -25,6 +26,17 @@ constexpr DWORD kDigcfPresentInterface = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
 constexpr DWORD kMaxInterfaces = 1024;
 
 HANDLE asHandle(HidHandle h) { return reinterpret_cast<HANDLE>(h); }
+
+// The system's words for an error code, in the ANSI code page, without the
+// line break it ends with; the number where it has none.
+std::string systemMessage(DWORD error) {
+    char text[256] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+    std::string words(text, n);
+    return words.empty() ? "error " + std::to_string(error) : words + " (error " + std::to_string(error) + ")";
+}
 
 class WindowsHidBackend : public HidBackend {
 public:
@@ -62,9 +74,13 @@ public:
     HidHandle open(const std::string& path) override {
         HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return kNoHidHandle;
+        if (h == INVALID_HANDLE_VALUE) {
+            lastOpenError_ = systemMessage(GetLastError());
+            return kNoHidHandle;
+        }
         return reinterpret_cast<HidHandle>(h);
     }
+    std::string lastOpenError() override { return lastOpenError_; }
 
     bool identity(HidHandle h, HidIdentity& out) override {
         HIDD_ATTRIBUTES attributes{};
@@ -91,6 +107,9 @@ public:
         std::memcpy(report, buf, kReportSize);
         return true;
     }
+
+private:
+    std::string lastOpenError_;
 };
 
 static_assert(sizeof(HIDD_ATTRIBUTES) == 12, "HIDD_ATTRIBUTES as hid.dll expects it");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "reader/boundary.h"
 #include "reader/command.h"
@@ -64,7 +65,7 @@ std::uint8_t slotCode(int slot) {
 int exchangeApdu(const Link& handle, Cmd cmd, int slot, int n, const std::uint8_t* apdu, Output out) {
     if (n < 0 || n > kMaxApdu || (n > 0 && apdu == nullptr) || out.capacity() == 0) return VOMEK_E_OUT_OF_RANGE;
     std::vector<std::uint8_t> params{slotCode(slot), kApduLead};
-    params.insert(params.end(), apdu, apdu + n);
+    platform::appendBytes(params, apdu, apdu + n);
     return run(handle, cmd, params, out);
 }
 

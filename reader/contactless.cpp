@@ -5,6 +5,7 @@
 // more time.
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "reader/boundary.h"
 #include "reader/command.h"
 #include "reader/contactless.h"
@@ -86,7 +87,7 @@ int readBlock(int handle, Cmd cmd, std::uint8_t block, std::uint8_t* data) {
 
 int writeBlock(int handle, Cmd cmd, std::uint8_t block, const std::uint8_t* data) {
     Params params{block};
-    params.insert(params.end(), data, data + VOMEK_PICC_BLOCK_SIZE);
+    platform::appendBytes(params, data, data + VOMEK_PICC_BLOCK_SIZE);
     return run(handle, cmd, params);
 }
 

@@ -1,5 +1,6 @@
 #include "reader/device.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,36 +56,70 @@ int portDigit(const char* port) {
     return (c >= '0' && c <= '9') ? c - '0' : 0;
 }
 
-// Paths of the present devices that match, in enumeration order. Each
-// candidate is opened briefly to read its identity.
-template <typename Match>
-std::vector<std::string> matchingDevices(Match match) {
-    platform::HidBackend& hid = platform::hid();
+// The present devices that match, in enumeration order, and the first
+// device that could not be opened to ask its identity (a reader the user may
+// not open looks like no reader at all, unless this is told).
+struct Search {
     std::vector<std::string> found;
+    std::string unopened;  // "path: the system's reason"
+    int unopenedCount = 0;
+};
+
+// Each candidate is opened briefly to read its identity.
+template <typename Match>
+Search matchingDevices(Match match) {
+    platform::HidBackend& hid = platform::hid();
+    Search search;
     for (const std::string& path : hid.enumerate()) {
-        if (found.size() >= kMaxListedDevices) break;
+        if (search.found.size() >= kMaxListedDevices) break;
         platform::HidHandle probe = hid.open(path);
-        if (probe == platform::kNoHidHandle) continue;
+        if (probe == platform::kNoHidHandle) {
+            if (search.unopenedCount++ == 0) search.unopened = path + ": " + hid.lastOpenError();
+            continue;
+        }
         platform::HidIdentity id;
-        if (hid.identity(probe, id) && match(id)) found.push_back(path);
+        if (hid.identity(probe, id) && match(id)) search.found.push_back(path);
         hid.close(probe);
     }
-    return found;
+    return search;
 }
+
+// Why the last open failed, in words; empty after one that succeeded.
+std::string openFailure;
 
 // Handle value of a device that did not open.
 constexpr int kNotOpened = 0;
 
-// Opens the first listed device; kNotOpened when there is none or it will not open.
-int openFirst(const std::vector<std::string>& devices) {
-    if (devices.empty()) return kNotOpened;
-    platform::HidHandle h = platform::hid().open(devices.front());
-    // A handle must be positive and fit the 32-bit result.
-    if (h == platform::kNoHidHandle || h < 1 || h > 0x7FFFFFFF) {
-        if (h != platform::kNoHidHandle) platform::hid().close(h);
+// Opens the first device found; kNotOpened, with the reason kept, when there
+// is none or it will not open. `wanted` names the identity sought.
+int openFirst(const Search& search, const std::string& wanted) {
+    if (search.found.empty()) {
+        openFailure = "no HID device reports " + wanted;
+        if (search.unopenedCount > 0)
+            openFailure += "; " + std::to_string(search.unopenedCount) +
+                           " HID device(s) could not be opened to ask, the first " + search.unopened;
         return kNotOpened;
     }
+    const std::string& path = search.found.front();
+    platform::HidHandle h = platform::hid().open(path);
+    if (h == platform::kNoHidHandle) {
+        openFailure = path + " (" + wanted + "): " + platform::hid().lastOpenError();
+        return kNotOpened;
+    }
+    // A handle must be positive and fit the 32-bit result.
+    if (h < 1 || h > 0x7FFFFFFF) {
+        platform::hid().close(h);
+        openFailure = path + " (" + wanted + "): the system's handle does not fit the result";
+        return kNotOpened;
+    }
+    openFailure.clear();
     return static_cast<int>(h);
+}
+
+std::string identityText(Identity id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", id.vendor, id.product);
+    return text;
 }
 
 bool heldByOpenPort(int handle) {
@@ -100,17 +135,20 @@ int openReader(const char* port) {
     if (std::strcmp(port, "AUTO") == 0) {
         handles.automatic = true;
         if (handles.autoHandle > 0) return handles.autoHandle;
-        int h = openFirst(matchingDevices(isAnyReader));
+        int h = openFirst(matchingDevices(isAnyReader), "a reader identity (072F:90D5, 072E:90D4, 372F:B0D5)");
         if (h == kNotOpened) return VOMEK_E_NO_READER;
         handles.autoHandle = h;
         return h;
     }
-    if (std::strncmp(port, "USB", 3) != 0) return VOMEK_E_OUT_OF_RANGE;
+    if (std::strncmp(port, "USB", 3) != 0) {
+        openFailure = "the port name is neither AUTO nor USB and a digit";
+        return VOMEK_E_OUT_OF_RANGE;
+    }
     int digit = portDigit(port);
     Identity want = identityForPort(digit);
     int h = openFirst(matchingDevices([want](const platform::HidIdentity& id) {
         return id.vendor == want.vendor && id.product == want.product;
-    }));
+    }), identityText(want));
     if (h == kNotOpened) return VOMEK_E_NO_READER;
     handles.ports[digit] = {h, true};
     return h;
@@ -142,6 +180,11 @@ int closeReader(int handle) {
     return VOMEK_OK;
 }
 
-void forgetAllHandles() { handles = Handles{}; }
+const std::string& lastOpenFailure() { return openFailure; }
+
+void forgetAllHandles() {
+    handles = Handles{};
+    openFailure.clear();
+}
 
 }  // namespace vomek

@@ -3,12 +3,17 @@
 // process-wide; the exports reach them under the reader lock.
 #pragma once
 
+#include <string>
+
 #include "platform/hid.h"
 #include "reader/link.h"
 
 namespace vomek {
 
 int openReader(const char* port);
+// Why the last openReader failed ("/dev/hidraw3 (072F:90D5): Permission
+// denied"); empty after one that succeeded.
+const std::string& lastOpenFailure();
 int closeReader(int handle);
 // VOMEK_OK when the handle may be used, VOMEK_E_BAD_HANDLE otherwise.
 int checkHandle(int handle);

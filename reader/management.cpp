@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "reader/boundary.h"
 #include "reader/command.h"
 #include "reader/device.h"
@@ -69,7 +70,7 @@ int writeStorage(int handle, Cmd cmd, int offset, int length, const unsigned cha
         return VOMEK_E_OUT_OF_RANGE;
     std::vector<std::uint8_t> params{static_cast<std::uint8_t>(offset & 0xFF), static_cast<std::uint8_t>(offset >> 8),
                                      static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8)};
-    params.insert(params.end(), data, data + length);
+    platform::appendBytes(params, data, data + length);
     std::uint8_t scratch[kWriteReplyCapacity];
     return run(handle, cmd, params, Output(scratch, sizeof scratch));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "reader/boundary.h"
 #include "reader/command.h"
@@ -111,7 +112,7 @@ int enterIdentifiedPin(int handle, std::uint8_t seconds, unsigned char* length, 
     if (checkHandle(handle) != VOMEK_OK) return VOMEK_E_BAD_HANDLE;
     if (length == nullptr || data == nullptr || block == nullptr) return VOMEK_E_OUT_OF_RANGE;
     std::vector<std::uint8_t> params{seconds, mode1, mode2};
-    params.insert(params.end(), block, block + kIdentifiedBlock);
+    platform::appendBytes(params, block, block + kIdentifiedBlock);
     Report start = ask(handle, Cmd::StartIdentifiedPinEntry, params);
     if (!isReply(start)) return VOMEK_E_PIN_FAILED;
     if (start[3] == 0) {
@@ -180,7 +181,7 @@ int showText(int handle, std::uint8_t row, std::uint8_t column, const char* text
     std::size_t n = text ? std::strlen(text) : 0;
     if (n > kMaxDisplayText) return VOMEK_E_OUT_OF_RANGE;
     std::vector<std::uint8_t> params{row, column};
-    params.insert(params.end(), text, text + n);
+    platform::appendBytes(params, text, text + n);
     return run(handle, Cmd::ShowText, params);
 }
 

@@ -130,6 +130,18 @@ VOMEK_API int VOMEK_CALL ICC_Reader_Open(const char* port) VOMEK_NOTHROW;
  *   -12 the handle is not open */
 VOMEK_API int VOMEK_CALL ICC_Reader_Close(int handle) VOMEK_NOTHROW;
 
+/* Why the last ICC_Reader_Open of this process failed, in words, for a
+ * diagnostic (an addition to the reader's command set): the device path and
+ * the system's reason ("/dev/hidraw3 (072F:90D5): Permission denied"), or
+ * that no device reports the identity and which could not be asked. Text in
+ * the system's code page. reason: size bytes (VOMEK_OPEN_ERROR_SIZE has
+ * room for the usual reasons), NUL-terminated, cut to fit; untouched when
+ * size < 1.
+ * Returns the whole reason's length; 0 when the last open succeeded or
+ * none was tried. */
+#define VOMEK_OPEN_ERROR_SIZE 512
+VOMEK_API int VOMEK_CALL ICC_Reader_GetOpenError(char* reason, int size) VOMEK_NOTHROW;
+
 /* Switches the contactless field: mode 0 off, 1 on.
  * Returns the reader's status byte (0 done), or -12. */
 VOMEK_API int VOMEK_CALL PICC_Reader_RFControl(int handle, unsigned char mode) VOMEK_NOTHROW;

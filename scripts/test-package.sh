@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the release build, checks its file list,
-# unpacks it into a scratch prefix, builds a program against the installed
-# package configuration there and runs a transaction with it on the
-# packaged simulator daemon. Also checks the pkg-config files.
+# unpacks it into a scratch prefix, builds the README's example program
+# (examples/) against the installed package there, through find_package and
+# with the README's own pkg-config build line, and runs both on the packaged
+# simulator daemon. Also checks the pkg-config files.
 #   scripts/test-package.sh [BUILD_DIR]     (default build/release)
 # With --windows, the zip of the Windows build instead: its file list, and a
 # program cross-built against the unpacked package configuration.
@@ -34,7 +35,7 @@ if [ "${1:-}" = "--windows" ]; then
     cmake -S cmake/package/consumer -B "$scratch/consumer" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
         -DTrelda_DIR="$root/lib/cmake/Trelda" >/dev/null
     cmake --build "$scratch/consumer" >/dev/null
-    echo "package: ok (consumer.exe built against the zip)"
+    echo "package: ok (consumer.exe, the README's example, built against the zip)"
     exit 0
 fi
 build=${1:-build/release}
@@ -98,8 +99,21 @@ simd_pid=$!
 for _ in $(seq 1 200); do [ -s "$scratch/port" ] && break; sleep 0.05; done
 [ -s "$scratch/port" ] || { cat "$scratch/simd.log" >&2; exit 1; }
 
-# The reader library reaches the daemon as a HID device named by QX_SIM_ADDR.
-out=$(cd "$scratch" && QX_SIM_ADDR=127.0.0.1:$(cat "$scratch/port") timeout 60 "$scratch/consumer/consumer")
-echo "$out"
-grep -q '^2004 0 <DATA>' <<<"$out" || { echo "FAIL: the installed libraries ran no transaction" >&2; exit 1; }
+# The README's example, built with the exact line the README gives for it
+# (pkg-config finds the scratch install through PKG_CONFIG_PATH).
+build_line=$(sed -n 's/^    \(cc examples\/read_card\.c .*\)$/\1/p' README.md | head -1)
+[ -n "$build_line" ] || { echo "FAIL: README shows no build line for examples/read_card.c" >&2; exit 1; }
+mkdir -p "$scratch/src" && cp -r examples "$scratch/src/"
+(cd "$scratch/src" && PKG_CONFIG_PATH=$prefix/lib/pkgconfig eval "$build_line")
+
+# The reader library reaches the daemon as a HID device named by QX_SIM_ADDR;
+# the scratch install is not on the loader's path, as /usr/lib would be.
+for program in "$scratch/consumer/consumer" "$scratch/src/read_card"; do
+    out=$(cd "$scratch" && QX_SIM_ADDR=127.0.0.1:$(cat "$scratch/port") LD_LIBRARY_PATH=$prefix/lib \
+        timeout 60 "$program")
+    echo "$out"
+    for want in '^card number     K70315826$' '^ethnic group    1$' '^name            程远舟$'; do
+        grep -q "$want" <<<"$out" || { echo "FAIL: $program: no line $want" >&2; exit 1; }
+    done
+done
 echo "package: ok"

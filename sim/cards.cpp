@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/bytes.h"
 #include "sim/keys/scheme.h"
 
 namespace sim::card {
@@ -504,7 +505,7 @@ Bytes SocialSecurityCard::reloadPin(const Apdu& a) {
     if (a.data.size() < 5 || a.data.size() > 10) return sw(0x67, 0x00);
     const std::size_t n = a.data.size() - 4;
     Bytes header = {a.cla, a.ins, a.p1, a.p2, static_cast<std::uint8_t>(a.data.size())};
-    header.insert(header.end(), a.data.begin(), a.data.begin() + static_cast<std::ptrdiff_t>(n));
+    platform::appendBytes(header, a.data.begin(), a.data.begin() + static_cast<std::ptrdiff_t>(n));
     Bytes status;
     if (!checkMac(header, Bytes(a.data.begin() + static_cast<std::ptrdiff_t>(n), a.data.end()), status)) return status;
     std::string digits;
@@ -521,7 +522,7 @@ Bytes SocialSecurityCard::pinManagement(const Apdu& a) {
     if (!rights_.test(keys::kPukKey)) return sw(0x69, 0x82);
     if (!reset && image_.pin.empty()) return sw(0x6A, 0x88);
     Bytes header = {a.cla, a.ins, a.p1, a.p2, static_cast<std::uint8_t>(a.data.size())};
-    header.insert(header.end(), a.data.begin(), a.data.end() - 4);
+    platform::appendBytes(header, a.data.begin(), a.data.end() - 4);
     Bytes status;
     if (!checkMac(header, Bytes(a.data.end() - 4, a.data.end()), status)) return status;
     if (!reset) {

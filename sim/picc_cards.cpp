@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/bytes.h"
 #include "sim/card_image.h"
 #include "sim/cards.h"
 
@@ -229,13 +230,13 @@ VicinityTag::VicinityTag()
 
 Bytes VicinityTag::inventory() const {
     Bytes out{dsfid_};
-    out.insert(out.end(), uid_.rbegin(), uid_.rend());
+    platform::appendBytes(out, uid_.rbegin(), uid_.rend());
     return out;
 }
 
 Bytes VicinityTag::systemInfo() const {
     Bytes out{kInfoFlags};
-    out.insert(out.end(), uid_.rbegin(), uid_.rend());
+    platform::appendBytes(out, uid_.rbegin(), uid_.rend());
     out.insert(out.end(), {dsfid_, afi_, kBlocks - 1, kVicinityBlockBytes - 1, kIcReference});
     return out;
 }

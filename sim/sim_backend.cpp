@@ -80,6 +80,11 @@ std::vector<std::string> SimHidBackend::enumerate() {
     return paths;
 }
 
+std::string SimHidBackend::lastOpenError() {
+    std::lock_guard<std::mutex> hold(impl_->lock);
+    return impl_->openFails ? "Permission denied" : "";
+}
+
 platform::HidHandle SimHidBackend::open(const std::string& path) {
     std::lock_guard<std::mutex> hold(impl_->lock);
     if (impl_->openFails) return platform::kNoHidHandle;

@@ -34,6 +34,8 @@ public:
 
     std::vector<std::string> enumerate() override;
     platform::HidHandle open(const std::string& path) override;
+    // With setOpenFails, what a system says of a node the user may not open.
+    std::string lastOpenError() override;
     bool identity(platform::HidHandle h, platform::HidIdentity& out) override;
     bool close(platform::HidHandle h) override;
     bool setFeature(platform::HidHandle h, const std::uint8_t* report) override;

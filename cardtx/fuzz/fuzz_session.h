@@ -24,8 +24,8 @@ namespace fuzzing {
 
 // The capacities trelda.h gives callers: 255 bytes of message, and of data
 // for every code but the whole-file read.
-constexpr std::size_t kCallerBuffer = 255;
-constexpr std::size_t kWholeFileBuffer = 1492;
+constexpr std::size_t kCallerBuffer = TRELDA_DATA_SIZE;
+constexpr std::size_t kWholeFileBuffer = TRELDA_WHOLE_FILE_SIZE;
 
 inline std::size_t dataCapacity(const char* code) {
     return std::strcmp(code, "2007") == 0 ? kWholeFileBuffer : kCallerBuffer;

@@ -350,7 +350,6 @@ TEST_F(BasicReads, SocialSecurityNumberFromOddAnswers) {
         {"cut short", {0x08, 0x12, '6', '1', 0x90, 0x00}, "<DATA>61</DATA>"},
         {"ends at a zero byte", {0x08, 0x12, '6', 0x00, '1', 0x90, 0x00}, "<DATA>6</DATA>"},
         {"tag only", {0x08, 0x90, 0x00}, "<DATA></DATA>"},
-        {"record missing", {0x6A, 0x83}, "<DATA></DATA>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -403,12 +402,12 @@ TEST_F(BasicReads, CardIdentification) {
 }
 
 TEST_F(BasicReads, CardIdentificationWithItemsMissing) {
-    loadImage("[card]\natr 3B 02 41 42\n" + kDdf1 + "ef EF05 tlv\nrec 07 \"K7031\"\n");
+    loadImage("[card]\natr 3B 02 41 42\n" + kDdf1 + "ef EF05 tlv\nrec 01 00112233445566778899AABBCCDDEEFF\nrec 07 \"K7031\"\n");
     powerOn();
-    ASSERT_EQ(run("2004"), 0) << "only a reader error on the first read fails";
+    ASSERT_EQ(run("2004"), 0) << "only the first read decides";
     EXPECT_STREQ(data,
-                 "<DATA><C01></C01><C02></C02><C03></C03><C04></C04><C05></C05><C06></C06>"
-                 "<C07>K7031</C07></DATA>");
+                 "<DATA><C01>00112233445566778899AABBCCDDEEFF</C01><C02></C02><C03></C03><C04></C04><C05></C05>"
+                 "<C06></C06><C07>K7031</C07></DATA>");
 }
 
 TEST_F(BasicReads, CardIdentificationFromShortAnswers) {
@@ -486,6 +485,41 @@ TEST_F(BasicReads, HolderDataFailures) {
     EXPECT_EQ(run("2005"), 1);
     EXPECT_TRUE(untouched(data));
     EXPECT_STREQ(msg, "-20");
+}
+
+// --- 2002, 2004, 2005 on a card without the application ----------------
+
+// 1000 ends silently on such a card; the reads after it must not report its
+// empty records as the holder's data.
+TEST_F(BasicReads, ReadsOfACardWithoutTheApplication) {
+    struct Card {
+        const char* label;
+        std::string image;
+    };
+    const Card cards[] = {
+        {"DDF1 missing", "[card]\natr 3B 02 41 42\n"},
+        {"DDF1 without its files", "[card]\natr 3B 02 41 42\n" + kDdf1},
+    };
+    for (const Card& card : cards) {
+        loadImage(card.image);
+        powerOn();
+        for (const char* code : {"2002", "2004", "2005"}) {
+            SCOPED_TRACE(std::string(card.label) + ", " + code);
+            resetBuffers();
+            EXPECT_EQ(run(code), 1);
+            EXPECT_TRUE(untouched(data));
+            EXPECT_STREQ(msg, kCardBlank);
+        }
+    }
+    // A refused first read says the same whatever its status word; a
+    // later one still gives an empty item.
+    for (const char* code : {"2002", "2004", "2005"}) {
+        SCOPED_TRACE(code);
+        scriptAnswers({kMore, kOk, {0x6A, 0x83}});
+        resetBuffers();
+        EXPECT_EQ(run(code), 1);
+        EXPECT_STREQ(msg, kCardBlank);
+    }
 }
 
 // --- 8001 -------------------------------------------------------------------

@@ -69,6 +69,22 @@ TEST_F(RunTest, OpenWithoutAReaderPassesTheErrorOn) {
     EXPECT_STREQ(data, "<DATA>00</DATA>");
 }
 
+// -11 alone cannot tell "not plugged in" from "not allowed": the log keeps why.
+TEST_F(RunTest, AFailedOpenLogsItsReason) {
+    clock.local = {2026, 12, 1, 9, 5, 7};
+    ASSERT_EQ(::Run("1001", data, msg), -11);
+    devices.addReader();
+    devices.setOpenFails(true);
+    ASSERT_EQ(::Run("1001", data, msg), -11);
+    devices.setOpenFails(false);
+    ASSERT_EQ(::Run("1001", data, msg), 0);
+    EXPECT_EQ(log(),
+              "2026-12-01 09:05:07-->  1001 USB1 -11: no HID device reports 072F:90D5\r\n"
+              "2026-12-01 09:05:07-->  1001 USB1 -11: no HID device reports 072F:90D5; 1 HID device(s) could "
+              "not be opened to ask, the first sim:hid#0: Permission denied\r\n")
+        << "a successful open logs nothing";
+}
+
 TEST_F(RunTest, IdentifyWritesOneLogLinePerCall) {
     clock.local = {2026, 12, 1, 9, 5, 7};
     ASSERT_EQ(::Run("0", data, msg), 0);

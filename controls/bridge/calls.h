@@ -23,6 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cardtx/trelda.h"
+
 namespace bridge {
 
 struct Answer {
@@ -38,7 +40,7 @@ Answer call(const nlohmann::json& request);
 
 // Result buffers of a Runs call: the longest result trelda.h documents
 // (code 2007, 1491 characters) with its NUL, and the message buffer.
-constexpr std::size_t kRunDataSize = 1492;
+constexpr std::size_t kRunDataSize = TRELDA_DATA_SIZE_MAX;
 constexpr std::size_t kRunMsgSize = 255;
 
 }  // namespace bridge

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "opened_reader.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
 
     static Bytes apduFrame(std::uint8_t slotCode, const Bytes& apdu, std::uint8_t code = 0x72) {
         Bytes body{code, slotCode, 0x00};
-        body.insert(body.end(), apdu.begin(), apdu.end());
+        platform::appendBytes(body, apdu.begin(), apdu.end());
         return frameOf(body);
     }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "opened_reader.h"
+#include "platform/bytes.h"
 #include "platform/keystrokes.h"
 #include "reader/contactless.h"
 #include "sim/picc_cards.h"
@@ -78,7 +79,7 @@ protected:
     }
     static Bytes apduReply(std::uint8_t pcb, const Bytes& response) {
         Bytes d{0x00, pcb};
-        d.insert(d.end(), response.begin(), response.end());
+        platform::appendBytes(d, response.begin(), response.end());
         return d;
     }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "opened_reader.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ protected:
     static Bytes storageFrame(std::uint8_t code, std::uint16_t offset, std::uint16_t length, const Bytes& data = {}) {
         Bytes body{code, static_cast<std::uint8_t>(offset & 0xFF), static_cast<std::uint8_t>(offset >> 8),
                    static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8)};
-        body.insert(body.end(), data.begin(), data.end());
+        platform::appendBytes(body, data.begin(), data.end());
         return frameOf(body);
     }
 };

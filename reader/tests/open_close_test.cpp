@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "reader/vomek.h"
 #include "reader_fixture.h"
 
@@ -70,6 +73,50 @@ TEST_F(OpenClose, NoDeviceOrDeviceThatWillNotOpen) {
     devices.setOpenFails(false);
     // A failed AUTO leaves automatic mode on; a later AUTO still opens.
     EXPECT_GT(ICC_Reader_Open("AUTO"), 0);
+}
+
+// What ICC_Reader_GetOpenError says after each open.
+std::string openError() {
+    char reason[VOMEK_OPEN_ERROR_SIZE];
+    std::memset(reason, '#', sizeof reason);
+    int n = ICC_Reader_GetOpenError(reason, sizeof reason);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(reason)));
+    return reason;
+}
+
+TEST_F(OpenClose, TheReasonOfTheLastFailedOpenIsKept) {
+    EXPECT_EQ(openError(), "") << "no open tried yet";
+    EXPECT_EQ(ICC_Reader_Open("USB1"), -11);
+    EXPECT_EQ(openError(), "no HID device reports 072F:90D5");
+    devices.addReader(0x072E, 0x90D4);
+    EXPECT_EQ(ICC_Reader_Open("USB3"), -11);
+    EXPECT_EQ(openError(), "no HID device reports 372F:B0D5");
+    EXPECT_EQ(ICC_Reader_Open("COM1"), -14);
+    EXPECT_EQ(openError(), "the port name is neither AUTO nor USB and a digit");
+    // A node the user may not open is named with the system's reason.
+    devices.setOpenFails(true);
+    EXPECT_EQ(ICC_Reader_Open("USB2"), -11);
+    EXPECT_EQ(openError(),
+              "no HID device reports 072E:90D4; 1 HID device(s) could not be opened to ask, the first sim:hid#0: "
+              "Permission denied");
+    devices.setOpenFails(false);
+    int h = ICC_Reader_Open("USB2");
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(openError(), "") << "a successful open clears it";
+    EXPECT_EQ(ICC_Reader_Close(h), 0);
+}
+
+TEST_F(OpenClose, TheOpenErrorIsCutToTheCallersBuffer) {
+    ASSERT_EQ(ICC_Reader_Open("USB1"), -11);
+    const int whole = static_cast<int>(std::strlen("no HID device reports 072F:90D5"));
+    char small[6] = "#####";
+    EXPECT_EQ(ICC_Reader_GetOpenError(small, 5), whole);
+    EXPECT_STREQ(small, "no H");
+    EXPECT_EQ(small[5], '\0');
+    char untouched[2] = "#";
+    EXPECT_EQ(ICC_Reader_GetOpenError(untouched, 0), whole);
+    EXPECT_EQ(ICC_Reader_GetOpenError(nullptr, 10), whole);
+    EXPECT_STREQ(untouched, "#");
 }
 
 TEST_F(OpenClose, FirstMatchingDeviceInEnumerationOrderIsOpened) {

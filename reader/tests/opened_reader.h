@@ -11,6 +11,7 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "reader/vomek.h"
 #include "reader_fixture.h"
 
@@ -43,7 +44,7 @@ protected:
     // first two bytes.
     static Bytes frame(std::uint8_t lengthField, std::initializer_list<std::uint8_t> body) {
         Bytes f{0x00, 0x02, 0x08, 0x00, lengthField, 0x00};
-        f.insert(f.end(), body.begin(), body.end());
+        platform::appendBytes(f, body.begin(), body.end());
         std::uint8_t x = 0;
         for (std::size_t i = 2; i < f.size(); ++i) x ^= f[i];
         f.push_back(x);
@@ -56,7 +57,7 @@ protected:
     static Bytes frameOf(const Bytes& body) {
         Bytes f{0x00, 0x02, 0x08, 0x00, static_cast<std::uint8_t>(body.size() & 0xFF),
                 static_cast<std::uint8_t>(body.size() >> 8)};
-        f.insert(f.end(), body.begin(), body.end());
+        platform::appendBytes(f, body.begin(), body.end());
         std::uint8_t x = 0;
         for (std::size_t i = 2; i < f.size(); ++i) x ^= f[i];
         f.push_back(x);

@@ -4,31 +4,7 @@
 // protocol of sim/wire.h to several clients at once, one request at a time,
 // so that a test can script a reader while a driver is using it.
 //
-//   qx-simd [--port N] [--port-file PATH] [--devices N]
-//           [--identity VID:PID]... [--other VID:PID]...
-//           [--card PATH] [--card-dir DIR] [--timing REPORT_US:CHAR_US[:APDU_US]]
-//           [--control LINE]...
-//
-// --devices N         N readers (default 1); 0 is a machine without reader
-// --identity VID:PID  identity of the next reader, in order (hex); readers
-//                     without one are 072F:90D5; more identities than
-//                     --devices add readers
-// --other VID:PID     a HID device that is not a reader, listed after them
-// --port N            0 (default) picks a free port
-// --port-file PATH    where to write the port once listening
-// --card PATH         card image (sim/card_image.h) for every reader, in
-//                     place of the built-in sample where it says so; a bad
-//                     image stops the daemon with its line and reason
-// --card-dir DIR      the directory whose images the load-card control line
-//                     may load; without it load-card is refused (a client
-//                     must not get the daemon to read any file its user can)
-// --timing R:C[:A]    microseconds per report, per card character and of
-//                     the card's own work per APDU (0 unless given), on the
-//                     real clock: replies the card is still working on
-//                     answer busy until it is done
-// --control LINE      a control line (sim/control.h) run on every reader at
-//                     start, in order, e.g. "pinpad digits 654321"; a line
-//                     not understood stops the daemon
+// Its options: kHelp below (qx-simd --help).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -43,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,11 +137,41 @@ bool parseTiming(const char* text, sim::Timing& t) {
     return true;
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: qx-simd [--port N] [--port-file PATH] [--devices N] [--identity VID:PID]... "
-                 "[--other VID:PID]... [--card PATH] [--card-dir DIR] [--timing REPORT_US:CHAR_US[:APDU_US]] "
-                 "[--control LINE]...\n");
+const char kHelp[] =
+    "usage: qx-simd [--port N] [--port-file PATH] [--devices N] [--identity VID:PID]...\n"
+    "               [--other VID:PID]... [--card PATH] [--card-dir DIR]\n"
+    "               [--timing REPORT_US:CHAR_US[:APDU_US]] [--control LINE]...\n"
+    "Serves simulated readers on 127.0.0.1 (protocol: sim/wire.h) until SIGINT or SIGTERM.\n"
+    "  --devices N         N readers (default 1); 0 is a machine without reader\n"
+    "  --identity VID:PID  identity of the next reader, in order (hex); readers\n"
+    "                      without one are 072F:90D5; more identities than\n"
+    "                      --devices add readers\n"
+    "  --other VID:PID     a HID device that is not a reader, listed after them\n"
+    "  --port N            0 (default) picks a free port\n"
+    "  --port-file PATH    where to write the port once listening\n"
+    "  --card PATH         card image (sim/card_image.h) for every reader, in\n"
+    "                      place of the built-in sample where it says so; a bad\n"
+    "                      image stops the daemon with its line and reason\n"
+    "  --card-dir DIR      the directory whose images the load-card control line\n"
+    "                      may load; without it load-card is refused\n"
+    "  --timing R:C[:A]    microseconds per report, per card character and of\n"
+    "                      the card's own work per APDU (0 unless given), on the\n"
+    "                      real clock: replies the card is still working on\n"
+    "                      answer busy until it is done\n"
+    "  --control LINE      a control line (sim/control.h) run on every reader at\n"
+    "                      start, in order, e.g. \"pinpad digits 654321\"; a line\n"
+    "                      not understood stops the daemon\n"
+    "  --help              this text\n"
+    "Programs reach the daemon through the reader library with QX_SIM_ADDR=[HOST:]PORT,\n"
+    "or by the device name sim:[HOST:]PORT[#N].\n";
+
+// Every option takes a value.
+const std::string kOptions[] = {"--port",  "--port-file", "--devices", "--identity", "--other",
+                                "--card",  "--card-dir",  "--timing",  "--control"};
+
+// A refused command line: what was wrong, then where the options are told.
+int usage(const std::string& why) {
+    std::fprintf(stderr, "qx-simd: %s\nqx-simd --help lists the options\n", why.c_str());
     return 2;
 }
 
@@ -183,20 +190,26 @@ int main(int argc, char** argv) {
     sim::ControlOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (i + 1 >= argc) return usage();
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (std::find(std::begin(kOptions), std::end(kOptions), arg) == std::end(kOptions))
+            return usage("unknown option " + arg);
+        if (i + 1 >= argc) return usage(arg + " needs a value");
         const char* value = argv[++i];
         Device d;
         if (arg == "--port") {
-            if (!parseNumber(value, 65535, port)) return usage();
+            if (!parseNumber(value, 65535, port)) return usage("--port " + std::string(value) + ": not a port");
         } else if (arg == "--port-file") {
             portFile = value;
         } else if (arg == "--devices") {
-            if (!parseNumber(value, 64, readers)) return usage();
+            if (!parseNumber(value, 64, readers)) return usage("--devices " + std::string(value) + ": 0 to 64");
         } else if (arg == "--identity") {
-            if (!parseIdentity(value, d)) return usage();
+            if (!parseIdentity(value, d)) return usage(arg + " " + value + ": not VID:PID in hex");
             identities.push_back(std::move(d));
         } else if (arg == "--other") {
-            if (!parseIdentity(value, d)) return usage();
+            if (!parseIdentity(value, d)) return usage(arg + " " + value + ": not VID:PID in hex");
             others.push_back(std::move(d));
         } else if (arg == "--card") {
             sim::card::LoadError error;
@@ -215,10 +228,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--control") {
             controls.push_back(value);
         } else if (arg == "--timing") {
-            if (!parseTiming(value, timing)) return usage();
+            if (!parseTiming(value, timing))
+                return usage("--timing " + std::string(value) + ": not REPORT_US:CHAR_US[:APDU_US]");
             timed = true;
-        } else {
-            return usage();
         }
     }
 

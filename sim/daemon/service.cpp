@@ -5,6 +5,8 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/bytes.h"
+
 namespace sim::daemon {
 
 Service::Service(std::vector<Device> devices, ControlOptions options)
@@ -61,7 +63,7 @@ std::vector<std::uint8_t> Service::answer(const std::uint8_t (&header)[wire::kRe
     out[0] = ok ? 1 : 0;
     out[1] = static_cast<std::uint8_t>(n & 0xFF);
     out[2] = static_cast<std::uint8_t>(n >> 8);
-    out.insert(out.end(), reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(n));
+    platform::appendBytes(out, reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(n));
     return out;
 }
 

@@ -2,6 +2,7 @@
 // EEPROM and flash, modes, the timed card read, busy answers on a clock.
 #include <gtest/gtest.h>
 
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "sim/cards.h"
 #include "sim/commands.h"
@@ -22,7 +23,7 @@ HostReply ask(sim::ReaderSim& sim, const Bytes& body) {
 Bytes storage(std::uint8_t code, std::uint16_t offset, std::uint16_t length, const Bytes& data = {}) {
     Bytes body = {code, static_cast<std::uint8_t>(offset & 0xFF), static_cast<std::uint8_t>(offset >> 8),
                   static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8)};
-    body.insert(body.end(), data.begin(), data.end());
+    platform::appendBytes(body, data.begin(), data.end());
     return body;
 }
 

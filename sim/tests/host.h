@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "sim/reader_sim.h"
 
 namespace simtest {
@@ -26,7 +27,7 @@ inline std::uint8_t xorRange(const Bytes& b, std::size_t from, std::size_t to) {
 inline Bytes frame(const Bytes& body, int lengthField = -1) {
     const std::size_t l = lengthField < 0 ? body.size() : static_cast<std::size_t>(lengthField);
     Bytes f = {0x00, 0x02, 0x08, 0x00, static_cast<std::uint8_t>(l & 0xFF), static_cast<std::uint8_t>(l >> 8)};
-    f.insert(f.end(), body.begin(), body.end());
+    platform::appendBytes(f, body.begin(), body.end());
     f.push_back(xorRange(f, 2, f.size()));
     return f;
 }

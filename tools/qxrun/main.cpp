@@ -1,15 +1,13 @@
 // qxrun: runs transactions of the transaction library and prints status,
 // result and message of each.
 //
-//   qxrun [--sim] [--card FILE] [--pin DIGITS] [--show-pin] CODE[=INPUT] ...
-//   qxrun [--sim] [--pin DIGITS] [--show-pin] --session
-//   qxrun [--sim] [--port NAME] [--control LINE] --call EXPORT [ARG...] ...
-//   qxrun [--sim] [--port NAME] --console
-//   qxrun --list [EXPORT]
+// Its command line: kUsage below (qxrun --help).
 //
 // The transactions run in order in one process, so a session opens the
-// reader first (1001) and closes it last (1002). With --sim a simulated
-// reader stands in for the one on USB; --pin is what its keypad types when
+// reader first (1001), powers the card (1000) and closes the reader last
+// (1002); a failed 1001 ends the run unless --keep-going. A code Run has no
+// transaction for is refused by name (--raw hands any text to Run). With
+// --sim a simulated reader stands in for the one on USB; --pin is what its keypad types when
 // a transaction asks for the PIN. PINs are masked in what is printed
 // unless --show-pin is given. The session's debit runs on the simulated
 // card only, whose purse it shows before and after.
@@ -20,14 +18,19 @@
 // standard input, one per line: a field engineer's console for every card
 // family.
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cardtx/transactions.h"
 #include "cardtx/trelda.h"
 #include "display.h"
+#include "doctor.h"
+#include "hints.h"
 #include "pin_prompt.h"
+#include "reader/vomek.h"
 #include "result_words.h"
 #include "reader_calls.h"
 #include "sim/control.h"
@@ -116,12 +119,29 @@ void say(const char* format, ...) {
     if (n > 0) writeOut(std::string(line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1));
 }
 
+// A negative number's meaning from the headers, " (meaning)", and on a line
+// of its own what to do about it.
+std::string explanation(const std::string& code, int value, const std::string& words) {
+    std::string out;
+    if (!words.empty()) out += " (" + words + ")";
+    const std::string hint = hintFor(code, value);
+    if (!hint.empty()) out += "\n        hint: " + hint;
+    return out;
+}
+
 // The message, with the meaning of a reader result passed on as a number.
-std::string explained(const std::string& msg) {
+std::string explained(const std::string& code, const std::string& msg) {
     int value = 0;
     if (!isReaderResult(msg, value)) return msg;
-    std::string words = readerResultWords(value);
-    return words.empty() ? msg : msg + " (" + words + ")";
+    return msg + explanation(code, value, readerResultWords(value));
+}
+
+// A code as typed, if Run has a transaction for it: digits only.
+bool knownCode(const std::string& code) {
+    if (code.empty() || code.size() > 5) return false;
+    for (char c : code)
+        if (c < '0' || c > '9') return false;
+    return trelda::isTransaction(std::atoi(code.c_str()));
 }
 
 // The simulated card's purse, as the person at the counter reads it.
@@ -135,28 +155,39 @@ std::string purseText(sim::ReaderSim& reader) {
     return text;
 }
 
-void usage() {
-    std::fputs(
-        "usage: qxrun [--sim] [--card FILE] [--pin DIGITS] [--show-pin] CODE[=INPUT] ...\n"
-        "       qxrun [--sim] [--pin DIGITS] [--show-pin] --session\n"
-        "  Runs each transaction code in order and prints its status, data and message.\n"
-        "  --sim       use the simulated reader instead of the one on USB\n"
-        "  --card      the simulated reader's card image (default: the built-in sample)\n"
-        "  --pin       digits the simulated keypad types when asked (default 123456)\n"
-        "  --show-pin  print PINs as they are\n"
-        "  --session   a scripted counter session: reads, a write, PIN verify and change,\n"
-        "              reads after the PIN, a debit (on the simulated card only)\n"
-        "       qxrun [--sim] [--port NAME] [--control LINE] --call EXPORT [ARG...] ...\n"
-        "       qxrun [--sim] [--port NAME] --console\n"
-        "       qxrun --list [EXPORT]\n"
-        "  --call      runs a reader export: numbers in decimal or 0x.., data in hex\n"
-        "  --control   a line for the simulated reader, e.g. 'memory-card 4442'\n"
-        "  --port      where calls open the reader (default AUTO)\n"
-        "  --console   reads 'EXPORT ARG...', 'sim LINE', 'help [EXPORT]' lines from stdin\n"
-        "  --list      the exports --call takes, with their arguments\n"
-        "example: qxrun --sim 0 1001 2004 1002\n"
-        "         qxrun --sim --control 'memory-card 4442' --call ICC_Reader_4442_PowerOn --call ICC_Reader_4442_Read 0 32\n",
-        stderr);
+const char kUsage[] =
+    "usage: qxrun [--sim [--card FILE]] [--pin DIGITS] [--show-pin] [--keep-going] [--raw] CODE[=INPUT] ...\n"
+    "       qxrun [--sim] [--pin DIGITS] [--show-pin] --session\n"
+    "  Runs each transaction code in order and prints its status, data and message;\n"
+    "  a negative result is followed by its meaning and a hint.\n"
+    "  --sim         use the simulated reader in this process instead of the one on USB\n"
+    "  --card FILE   the simulated reader's card image (default: the built-in sample)\n"
+    "  --pin DIGITS  digits the simulated keypad types when asked (default 123456)\n"
+    "  --show-pin    print PINs as they are\n"
+    "  --keep-going  go on after a failed 1001 (open the reader)\n"
+    "  --raw         hand any CODE text to Run, even one without a transaction\n"
+    "  --session     a scripted counter session: reads, a write, PIN verify and change,\n"
+    "                reads after the PIN, a debit (on the simulated card only)\n"
+    "       qxrun [--sim] [--port NAME] [--control LINE] --call EXPORT [ARG...] ...\n"
+    "       qxrun [--sim] [--port NAME] --console\n"
+    "       qxrun --list [EXPORT]\n"
+    "       qxrun --doctor\n"
+    "  --call        runs a reader export: numbers in decimal or 0x.., data in hex\n"
+    "  --control     a line for the simulated reader, e.g. 'memory-card 4442'\n"
+    "  --port        where calls open the reader (default AUTO)\n"
+    "  --console     reads 'EXPORT ARG...', 'sim LINE', 'help [EXPORT]' lines from stdin\n"
+    "  --list        the exports --call takes, with their arguments\n"
+    "  --doctor      why the reader on USB cannot be opened, and what to do (Linux)\n"
+    "Without --sim the reader on USB is used, or the simulator daemon named by\n"
+    "QX_SIM_ADDR=[HOST:]PORT (qx-simd --help).\n"
+    "examples:\n"
+    "  qxrun --sim 1001 1000 2004 2005 1002\n"
+    "  qxrun --sim --control 'memory-card 4442' --call ICC_Reader_4442_PowerOn --call ICC_Reader_4442_Read 0 32\n";
+
+// A refused command line: what was wrong, then where the options are told.
+int refuse(const std::string& why) {
+    std::fprintf(stderr, "qxrun: %s\nqxrun --help lists the options\n", why.c_str());
+    return 2;
 }
 
 std::vector<std::string> wordsOf(const std::string& line) {
@@ -215,20 +246,26 @@ int console(qxrun::ReaderCalls& calls, sim::ReaderSim* reader) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool simulate = false, showPin = false, session = false, interactive = false;
+    bool simulate = false, showPin = false, session = false, interactive = false, keepGoing = false, raw = false;
     std::string pin = "123456", cardFile, port = "AUTO";
     std::vector<Step> steps;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        const bool valued = arg == "--pin" || arg == "--card" || arg == "--call" || arg == "--control" || arg == "--port";
+        if (valued && i + 1 >= argc) return refuse(arg + " needs a value");
         if (arg == "--sim") {
             simulate = true;
         } else if (arg == "--show-pin") {
             showPin = true;
         } else if (arg == "--session") {
             session = true;
-        } else if ((arg == "--pin" || arg == "--card") && i + 1 < argc) {
+        } else if (arg == "--keep-going") {
+            keepGoing = true;
+        } else if (arg == "--raw") {
+            raw = true;
+        } else if (arg == "--pin" || arg == "--card") {
             (arg == "--pin" ? pin : cardFile) = argv[++i];
-        } else if (arg == "--call" && i + 1 < argc) {
+        } else if (arg == "--call") {
             Step call;
             call.kind = Step::Kind::Call;
             call.code = argv[++i];
@@ -240,33 +277,36 @@ int main(int argc, char** argv) {
             }
             for (int k = 0; k < n; ++k) call.args.push_back(argv[++i]);
             steps.push_back(call);
-        } else if (arg == "--control" && i + 1 < argc) {
+        } else if (arg == "--control") {
             Step control;
             control.kind = Step::Kind::Control;
             control.code = argv[++i];
             steps.push_back(control);
-        } else if (arg == "--port" && i + 1 < argc) {
+        } else if (arg == "--port") {
             port = argv[++i];
         } else if (arg == "--console") {
             interactive = true;
         } else if (arg == "--list") {
             return qxrun::ReaderCalls::list(stdout, i + 1 < argc ? argv[i + 1] : "") ? 0 : 2;
+        } else if (arg == "--doctor") {
+            return doctor();
         } else if (arg == "-h" || arg == "--help") {
-            usage();
+            std::fputs(kUsage, stdout);
             return 0;
         } else if (!arg.empty() && arg[0] == '-' && !(arg.size() > 1 && arg[1] >= '0' && arg[1] <= '9')) {
-            usage();
-            return 2;
+            return refuse("unknown option " + arg);
         } else {
             std::size_t eq = arg.find('=');
             steps.push_back({arg.substr(0, eq), eq == std::string::npos ? "" : arg.substr(eq + 1)});
         }
     }
+    // Without --sim the card image would be ignored and the run go to USB.
+    if (!cardFile.empty() && !simulate) return refuse("--card needs --sim (the image is for the simulated reader)");
     if (session) steps = counterSession(pin);
-    if (steps.empty() && !interactive) {
-        usage();
-        return 2;
-    }
+    if (steps.empty() && !interactive) return refuse("nothing to run: give transaction codes, --call, --session or --console");
+    for (const Step& step : steps)
+        if (step.kind == Step::Kind::Run && !raw && !knownCode(step.code))
+            return refuse("\"" + step.code + "\" is not a transaction code (trelda.h lists them; --raw hands it to Run)");
 
     sim::SimHidBackend simulated;
     sim::ReaderSim* simReader = nullptr;
@@ -282,7 +322,7 @@ int main(int argc, char** argv) {
         sim::control(reader, "pinpad digits " + pin, ok);
         platform::setHidBackend(&simulated);
     }
-    PinPromptClock prompt(platform::systemClock());
+    PinPromptClock prompt(platform::systemClock(), isTerminal(stderr));
     platform::setClock(&prompt);
 
     int failures = 0;
@@ -318,11 +358,22 @@ int main(int argc, char** argv) {
         previous = data.data();
         std::string shown = forTerminal(data.data());
         if (!showPin && carriesPin(step.code)) shown = masked(shown);
-        say("Run %s  status %d\n", step.code.c_str(), status);
+        std::string statusLine = "Run " + step.code + "  status " + std::to_string(status);
+        if (status < 0) statusLine += explanation(step.code, status, runResultWords(step.code, status));
+        writeOut(statusLine + "\n");
+        if (status < 0 && step.code == "1001") {
+            char reason[VOMEK_OPEN_ERROR_SIZE] = {};
+            if (ICC_Reader_GetOpenError(reason, sizeof reason) > 0)
+                writeOut("        why: " + forTerminal(reason) + "\n");
+        }
         writeOut("  data: " + shown + "\n");
-        if (msg[0] != '\0') writeOut("  msg:  " + explained(forTerminal(msg.data())) + "\n");
+        if (msg[0] != '\0') writeOut("  msg:  " + explained(step.code, forTerminal(msg.data())) + "\n");
         if (step.debits) writeOut("  purse after:  " + purseText(*simReader) + "\n");
         if (status != 0) ++failures;
+        if (status != 0 && step.code == "1001" && !keepGoing) {
+            writeOut("stopped: the reader did not open (--keep-going runs the rest)\n");
+            break;
+        }
     }
     if (interactive) failures += console(calls, simReader);
     calls.close();
