@@ -6,8 +6,8 @@
 # build/linux/bin/ (after VAR=value words) are run from a scratch directory
 # with BIN_DIR's programs: those without --sim reach a simulator daemon that
 # this script starts, through QX_SIM_ADDR (a QX_SIM_ADDR of the line is
-# replaced by it); a daemon line (qx-simd) must still be serving after a
-# second. Lines of scripts/, cmake and ctest presets, and the example's build
+# replaced by it); a server line (qx-simd, qx-bridge) must still be serving
+# after a second. Lines of scripts/, cmake and ctest presets, and the example's build
 # line are only checked to name what exists: they are long and run elsewhere
 # (test-all.sh, test-package.sh). The examples of `qxrun --help` are run too.
 set -uo pipefail
@@ -68,7 +68,7 @@ for line in "${lines[@]}"; do
     words=$line
     while [[ $words =~ ^[A-Z_]+=[^\ ]*\ (.*)$ ]]; do words=${BASH_REMATCH[1]}; done
     case $words in
-    build/linux/bin/qx-simd*)
+    build/linux/bin/qx-simd*|build/linux/bin/qx-bridge*)
         cmd=${line%&}
         cmd=${cmd//build\/linux\/bin\//$bin/}
         (cd "$scratch" && timeout 1 bash -c "$cmd" >"$scratch/out" 2>&1)
