@@ -71,16 +71,24 @@ for line in "${lines[@]}"; do
     build/linux/bin/qx-simd*|build/linux/bin/qx-bridge*)
         cmd=${line%&}
         cmd=${cmd//build\/linux\/bin\//$bin/}
-        (cd "$scratch" && timeout 1 bash -c "$cmd" >"$scratch/out" 2>&1)
+        # Still serving after a second: ended by TERM (124), or by KILL
+        # (137) when the sanitizers' exit work outlasts the grace.
+        (cd "$scratch" && timeout -k 5 1 bash -c "exec env $cmd" >"$scratch/out" 2>&1 </dev/null)
         rc=$?
-        [ $rc -eq 124 ] || { cat "$scratch/out" >&2; fail "$line: the daemon did not keep serving (exit $rc)"; }
+        [ $rc -eq 124 ] || [ $rc -eq 137 ] || { cat "$scratch/out" >&2; fail "$line: the server did not keep serving (exit $rc)"; }
         ran=$((ran + 1))
         ;;
     build/linux/bin/*)
+        program=${words%% *}
+        if [ ! -x "$bin/${program#build/linux/bin/}" ]; then
+            # The benches are not part of every build (the fuzz build has none).
+            echo "== $line: not in this build, skipped"
+            continue
+        fi
         cmd=${line//build\/linux\/bin\//$bin/}
         cmd=$(sed -E 's/QX_SIM_ADDR=[^ ]+ //g' <<<"$cmd")
         echo "== $line"
-        (cd "$scratch" && QX_SIM_ADDR=$addr timeout 120 bash -c "$cmd" </dev/null)
+        (cd "$scratch" && QX_SIM_ADDR=$addr timeout -k 5 120 bash -c "$cmd" </dev/null)
         rc=$?
         [ $rc -eq 0 ] || fail "$line: exit $rc"
         ran=$((ran + 1))
